@@ -15,8 +15,9 @@ QString CurrentHitStyle();
 
 // JavaScript, for the page's isolated world, that adds the style once and
 // moves the class to the marks of hit anchor `anchor` ("0003"): the marks
-// between that anchor and the next hit anchor, and the mark holding it. An
-// empty or unknown anchor only clears the class.
+// between that anchor and the next hit anchor, and the mark holding it; then
+// scrolls the first of them into sight. An empty or unknown anchor only
+// clears the class.
 QString CurrentHitScript(const QString& anchor);
 
 }  // namespace shell
