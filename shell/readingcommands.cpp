@@ -172,7 +172,9 @@ bool CReadingCommands::OnCommand(int id) {
             m_look->ResetZoom();
             break;
         case kIdVertical:
+            // The old scroll position means nothing in the other direction.
             m_look->SetVertical(!m_look->Settings().vertical);
+            m_view.MarkCurrentHit();
             break;
         case kIdPageFont:
             ChooseFont();

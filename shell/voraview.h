@@ -57,6 +57,10 @@ class CVoraView : public QWebEngineView {
     // The folder of those PDF files (default: the user's documents folder).
     void SetPdfFolder(const QString& folder) { m_pdfFolder = folder; }
 
+    // Gives the marks of the anchor in the address the current-hit class
+    // and brings them into sight; also after the page's layout changed.
+    void MarkCurrentHit();
+
   signals:
     // The shown location changed: enable rules may have changed.
     void locationChanged();
@@ -69,8 +73,6 @@ class CVoraView : public QWebEngineView {
     bool event(QEvent* event) override;
 
   private:
-    // Gives the marks of the anchor in the address the current-hit class.
-    void MarkCurrentHit();
     void WatchChild(QObject* child);
     void ShowPageMenu(const QPoint& globalPos);
     void CutClipboardText();

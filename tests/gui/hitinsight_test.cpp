@@ -93,6 +93,7 @@ class HitInSightTest : public testing_gui::ReaderFixture {
     void pageOpensWithItsHitInSight();
     void hitStepsKeepTheHitInSight_data();
     void hitStepsKeepTheHitInSight();
+    void turningTheTextKeepsTheHitInSight();
 
   private:
     QString m_wide;
@@ -180,6 +181,19 @@ void HitInSightTest::hitStepsKeepTheHitInSight() {
     }
     // Back at the first hit, the view is where the page opened.
     QCOMPARE(sight->scrollX, start);
+}
+
+void HitInSightTest::turningTheTextKeepsTheHitInSight() {
+    Search(QStringLiteral("鳳"));
+    SelectRow(0);
+    QVERIFY(WaitForUrlEnding(QStringLiteral("#0000")));
+    std::optional<Sight> sight;
+    QTRY_VERIFY((sight = CurrentHitSight(View()->page())).has_value() && sight->Shows());
+    for (int turn = 0; turn < 2; ++turn) {
+        m_frame->OnCommand(shell::kIdVertical);
+        QTRY_VERIFY2((sight = CurrentHitSight(View()->page())).has_value() && sight->Shows(),
+                     qPrintable(sight ? sight->Describe() : QStringLiteral("no hit")));
+    }
 }
 
 QTEST_MAIN(HitInSightTest)
