@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <mutex>
 #include <vector>
 
 namespace engine {
@@ -119,20 +120,84 @@ std::string ManifestText(const Manifest& manifest) {
     return text;
 }
 
-bool FileDigest(int fd, std::uint64_t size, std::uint64_t& digest) {
+std::uint64_t DigestStart(std::uint64_t size) {
     std::uint64_t hash = kFnvOffset;
     unsigned char length[8];
     for (int i = 0; i < 8; ++i) length[i] = static_cast<unsigned char>(size >> (8 * i));
     Mix(hash, length, sizeof length);
+    return hash;
+}
+
+std::uint64_t SpanOffset(std::uint64_t size, std::uint64_t k) {
+    return k * (size - std::min(size, kDigestSpan)) / (kDigestSpans - 1);
+}
+
+bool FileDigest(int fd, std::uint64_t size, std::uint64_t& digest) {
+    std::uint64_t hash = DigestStart(size);
     unsigned char span[kDigestSpan];
     const std::size_t bytes = static_cast<std::size_t>(std::min(size, kDigestSpan));
     for (std::uint64_t k = 0; k < kDigestSpans; ++k) {
-        const std::uint64_t offset = k * (size - bytes) / (kDigestSpans - 1);
-        if (!ReadFully(fd, span, bytes, offset)) return false;
+        if (!ReadFully(fd, span, bytes, SpanOffset(size, k))) return false;
         Mix(hash, span, bytes);
     }
     digest = hash;
     return true;
+}
+
+void FileDigests(const int* fds, const std::uint64_t* sizes, std::size_t count,
+                 std::uint64_t* digests, bool* ok) {
+    // Files of a whole span or more hash equally long strings, four at a
+    // time in step; a shorter file, and a group's unused lanes, go alone.
+    constexpr std::size_t kLanes = 4;
+    std::size_t lane[kLanes];
+    std::size_t used = 0;
+    const auto runGroup = [&] {
+        alignas(64) unsigned char spans[kLanes][kDigestSpan];
+        std::uint64_t h[kLanes];
+        for (std::size_t j = 0; j < used; ++j) {
+            h[j] = DigestStart(sizes[lane[j]]);
+            ok[lane[j]] = true;
+        }
+        for (std::uint64_t k = 0; k < kDigestSpans; ++k) {
+            for (std::size_t j = 0; j < used; ++j) {
+                const std::size_t i = lane[j];
+                if (ok[i] && !ReadFully(fds[i], spans[j], kDigestSpan, SpanOffset(sizes[i], k))) {
+                    ok[i] = false;
+                }
+            }
+            // Lanes beyond the group hash the first lane's bytes; their
+            // results are dropped.
+            const unsigned char* p[kLanes];
+            for (std::size_t j = 0; j < kLanes; ++j) p[j] = spans[j < used ? j : 0];
+            std::uint64_t a = h[0], b = used > 1 ? h[1] : a, c = used > 2 ? h[2] : a,
+                          d = used > 3 ? h[3] : a;
+            for (std::size_t n = 0; n < kDigestSpan; ++n) {
+                a = (a ^ p[0][n]) * kFnvPrime;
+                b = (b ^ p[1][n]) * kFnvPrime;
+                c = (c ^ p[2][n]) * kFnvPrime;
+                d = (d ^ p[3][n]) * kFnvPrime;
+            }
+            h[0] = a;
+            h[1] = b;
+            h[2] = c;
+            h[3] = d;
+        }
+        for (std::size_t j = 0; j < used; ++j) digests[lane[j]] = h[j];
+        used = 0;
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+        if (sizes[i] < kDigestSpan) {
+            ok[i] = FileDigest(fds[i], sizes[i], digests[i]);
+            continue;
+        }
+        lane[used++] = i;
+        if (used == kLanes) runGroup();
+    }
+    if (used == 1) {
+        ok[lane[0]] = FileDigest(fds[lane[0]], sizes[lane[0]], digests[lane[0]]);
+    } else if (used > 1) {
+        runGroup();
+    }
 }
 
 bool ReadFully(int fd, void* buffer, std::size_t size, std::uint64_t offset) {
@@ -162,6 +227,13 @@ struct CorpusFolder::State {
     ino_t inode = 0;
     bool hasManifest = false;
     Manifest manifest;
+    // Files checked by Prepare and not yet handed out, with their lengths.
+    struct Prepared {
+        FileHandle fd;
+        std::uint64_t size = 0;
+    };
+    mutable std::mutex preparedLock;
+    mutable std::map<std::string, Prepared, std::less<>> prepared;
 };
 
 bool CorpusFolder::Open(const std::string& path) {
@@ -218,8 +290,54 @@ bool CorpusFolder::StillAt(const std::string& path) const {
            info.st_ino == m_state->inode;
 }
 
+void CorpusFolder::Prepare(const std::vector<std::string>& names) const {
+    if (!m_state || !m_state->hasManifest) return;
+    std::vector<std::string> chosen;
+    std::vector<FileHandle> files;
+    std::vector<int> fds;
+    std::vector<std::uint64_t> sizes;
+    {
+        const std::lock_guard<std::mutex> lock(m_state->preparedLock);
+        for (const std::string& name : names) {
+            const auto listed = m_state->manifest.files.find(name);
+            if (listed == m_state->manifest.files.end() || m_state->prepared.count(name) != 0 ||
+                std::find(chosen.begin(), chosen.end(), name) != chosen.end()) {
+                continue;
+            }
+            FileHandle fd(
+                ::openat(m_state->fd.Get(), name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+            std::uint64_t length = 0;
+            if (!fd.IsOpen() || !IsRegularFile(fd.Get(), length) || length != listed->second.size) {
+                continue;
+            }
+            chosen.push_back(name);
+            fds.push_back(fd.Get());
+            sizes.push_back(length);
+            files.push_back(std::move(fd));
+        }
+    }
+    std::vector<std::uint64_t> digests(files.size());
+    std::unique_ptr<bool[]> ok(new bool[files.size()]());
+    FileDigests(fds.data(), sizes.data(), files.size(), digests.data(), ok.get());
+    const std::lock_guard<std::mutex> lock(m_state->preparedLock);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (!ok[i] || digests[i] != m_state->manifest.files.find(chosen[i])->second.digest)
+            continue;
+        m_state->prepared.emplace(chosen[i], State::Prepared{std::move(files[i]), sizes[i]});
+    }
+}
+
 FileHandle CorpusFolder::OpenFile(std::string_view name, std::uint64_t& size) const {
     if (!m_state) return {};
+    {
+        const std::lock_guard<std::mutex> lock(m_state->preparedLock);
+        if (const auto it = m_state->prepared.find(name); it != m_state->prepared.end()) {
+            FileHandle fd = std::move(it->second.fd);
+            size = it->second.size;
+            m_state->prepared.erase(it);
+            return fd;
+        }
+    }
     const std::string file(name);
     FileHandle fd(::openat(m_state->fd.Get(), file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     std::uint64_t length = 0;

@@ -16,7 +16,8 @@
 // before; files the manifest does not list are not checked.
 //
 // Copies share the descriptor, which closes with the last copy. Not
-// thread-safe: one caller at a time.
+// thread-safe: one caller at a time (prepared files are handed out under a
+// lock of their own).
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace engine {
 
@@ -81,6 +83,13 @@ std::string ManifestText(const Manifest& manifest);
 // k = 0..15. False on a read error.
 bool FileDigest(int fd, std::uint64_t size, std::uint64_t& digest);
 
+// The digests of several open regular files, as FileDigest gives each,
+// computed side by side: FNV-1a waits on one multiply per byte, so one file
+// at a time leaves the processor idle most of the time. ok[i] is false on a
+// read error of file i.
+void FileDigests(const int* fds, const std::uint64_t* sizes, std::size_t count,
+                 std::uint64_t* digests, bool* ok);
+
 // Reads exactly size bytes at offset, resuming after interruptions. False on
 // an error or when the file ends first.
 bool ReadFully(int fd, void* buffer, std::size_t size, std::uint64_t offset);
@@ -109,6 +118,11 @@ class CorpusFolder {
     // missing, unreadable, not a regular file, or listed in the manifest
     // with another length or digest. size receives its length.
     FileHandle OpenFile(std::string_view name, std::uint64_t& size) const;
+    // Opens and checks the named files ahead of OpenFile, their digests
+    // side by side (FileDigests); OpenFile then hands each out once without
+    // checking it again. Names the manifest does not list, and files that
+    // fail, are left to OpenFile. Nothing to do without a manifest.
+    void Prepare(const std::vector<std::string>& names) const;
     // Reads a whole file of at most maxBytes. False when it cannot be
     // opened (as OpenFile), is longer, or a read fails.
     bool ReadFile(std::string_view name, std::uint64_t maxBytes, std::string& content) const;

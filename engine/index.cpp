@@ -72,14 +72,21 @@ bool CIndex::Load(const std::string& dataDir, const std::string& baseName, int s
     return Load(folder, baseName, scope);
 }
 
+std::vector<std::string> CIndex::FilesRead(const std::string& baseName, int scope) {
+    const std::string stem = baseName + ScopeSuffix(scope);
+    return {VariantTable::kFileName, stem + "-idx.h", stem + "-idx.m", baseName + "-fl.h",
+            baseName + "-fl.cnt"};
+}
+
 bool CIndex::Load(const CorpusFolder& folder, const std::string& baseName, int scope) {
     Unload();
+    const std::string stem = baseName + ScopeSuffix(scope);
+    folder.Prepare(FilesRead(baseName, scope));
     m_variants.Load(folder);
     // The pages of the previous search belong to another scope; the counts go
     // with them so that the two arrays stay the same length.
     m_hits.Clear();
 
-    const std::string stem = baseName + ScopeSuffix(scope);
     if (!m_header.Open(folder, stem + "-idx.h") || m_header.Size() < kHeaderTablesSize ||
         !m_header.Map()) {
         Unload();

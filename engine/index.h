@@ -73,6 +73,9 @@ class CIndex {
     // Load never mixes two corpora; the dataDir form opens the folder first.
     bool Load(const CorpusFolder& folder, const std::string& baseName, int scope);
     bool Load(const std::string& dataDir, const std::string& baseName, int scope);
+    // The corpus files Load reads; Load has the folder check them together
+    // (CorpusFolder::Prepare), and a caller may add files of its own.
+    static std::vector<std::string> FilesRead(const std::string& baseName, int scope);
     void Unload();
     bool IsLoaded() const;
 

@@ -96,7 +96,7 @@ bool VariantTable::Load(const CorpusFolder& folder) {
     // still gets an empty table rather than an abort.
     try {
         std::string content;
-        if (!folder.ReadFile("yitizi.txt", kMaxFileBytes, content)) return false;
+        if (!folder.ReadFile(kFileName, kMaxFileBytes, content)) return false;
         Parse(content);
     } catch (const std::bad_alloc&) {
         Clear();

@@ -29,6 +29,7 @@ class VariantTable {
     // The longest yitizi.txt read: the 11,935 groups that can have a code,
     // each a line of a few hundred bytes, fit well within it.
     static constexpr std::uint64_t kMaxFileBytes = 8u << 20;
+    static constexpr const char* kFileName = "yitizi.txt";
 
     // Replaces the table by the groups of yitizi.txt in the folder. A file
     // that cannot be read, is not a regular file or is longer than

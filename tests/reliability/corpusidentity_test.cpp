@@ -1,7 +1,8 @@
 // Opening a corpus: the variant table and the catalogue read safely (no
 // block on a FIFO, no read of a device, a size cap), the manifest's identity
-// check, a folder handle that keeps its corpus when another takes its place,
-// hit counts that saturate, and a catalogue listing of one line per record.
+// check (one file at a time or prepared together), a folder handle that keeps its corpus when
+// another takes its place, hit counts that saturate, and a catalogue listing of one line per
+// record.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -124,6 +125,91 @@ TEST(CorpusIdentity, FilesMatchingTheManifestLoadAndAnUnlistedFileIsNotChecked) 
     std::uint64_t size = 0;
     EXPECT_TRUE(folder.OpenFile("notes.txt", size).IsOpen());
     EXPECT_EQ(RunCli(corpus.Dir(), {"search", "--raw", "一"}).status, 0);
+}
+
+// The digests computed side by side are each file's own digest, whatever
+// the mix of lengths (shorter than a span, exactly one, larger) and however
+// many files there are: groups of four, a group of one, unused lanes.
+TEST(CorpusIdentity, DigestsSideBySideMatchOneAtATime) {
+    const CorpusFolder corpus;
+    const std::uint64_t lengths[] = {0, 1, 4095, 4096, 4097, 65536, 70001, 123457};
+    std::vector<engine::FileHandle> files;
+    std::vector<int> fds;
+    std::vector<std::uint64_t> sizes;
+    for (std::size_t i = 0; i < std::size(lengths); ++i) {
+        std::string bytes(lengths[i], '\0');
+        for (std::size_t b = 0; b < bytes.size(); ++b) bytes[b] = static_cast<char>(b * 31 + i);
+        const std::string name = "file" + std::to_string(i);
+        corpus.Write(name, bytes);
+        engine::CorpusFolder folder;
+        ASSERT_TRUE(folder.Open(corpus.Dir()));
+        std::uint64_t size = 0;
+        files.push_back(folder.OpenFile(name, size));
+        ASSERT_TRUE(files.back().IsOpen());
+        fds.push_back(files.back().Get());
+        sizes.push_back(size);
+    }
+    std::vector<std::uint64_t> expected(fds.size());
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+        ASSERT_TRUE(engine::FileDigest(fds[i], sizes[i], expected[i]));
+    }
+    // Every run of files from first, of every count.
+    for (std::size_t first = 0; first < fds.size(); ++first) {
+        for (std::size_t count = 1; first + count <= fds.size(); ++count) {
+            std::vector<std::uint64_t> digests(count);
+            bool ok[std::size(lengths)] = {};
+            engine::FileDigests(&fds[first], &sizes[first], count, digests.data(), ok);
+            for (std::size_t i = 0; i < count; ++i) {
+                EXPECT_TRUE(ok[i]) << first << "+" << i;
+                EXPECT_EQ(digests[i], expected[first + i]) << first << "+" << i << " of " << count;
+            }
+        }
+    }
+    // A file shorter than its stated length is a read error, not a digest.
+    bool ok[4] = {};
+    const int four[] = {fds[3], fds[4], fds[5], fds[6]};
+    const std::uint64_t stated[] = {sizes[3], sizes[4] + 9000, sizes[5], sizes[6]};
+    std::uint64_t digests[4] = {};
+    engine::FileDigests(four, stated, 4, digests, ok);
+    EXPECT_TRUE(ok[0] && ok[2] && ok[3]);
+    EXPECT_FALSE(ok[1]);
+    EXPECT_EQ(digests[2], expected[5]);
+}
+
+// Files checked ahead by Prepare open once without a second check; a file
+// that no longer matches the manifest is refused either way, and a second
+// open of a prepared file checks it as usual.
+TEST(CorpusIdentity, PreparedFilesOpenOnceAndAChangedFileIsRefused) {
+    const CorpusFolder corpus;
+    corpus.WriteManifest();
+    const std::string original = corpus.Read("Index-fl.h");
+    std::string changed = original;
+    changed[changed.size() / 2] ^= 1;  // same length, other contents
+    corpus.Write("Index-fl.h", changed);
+    engine::CorpusFolder folder;
+    ASSERT_TRUE(folder.Open(corpus.Dir()));
+    folder.Prepare({"Index-idx.h", "Index-idx.m", "Index-fl.h", "yitizi.txt", "kvt.dir",
+                    "not-listed", "Index-idx.h"});
+    std::uint64_t size = 0;
+    EXPECT_FALSE(folder.OpenFile("Index-fl.h", size).IsOpen());
+    for (const char* name : {"Index-idx.h", "Index-idx.m", "yitizi.txt", "kvt.dir"}) {
+        for (int time = 0; time < 2; ++time) {
+            size = 0;
+            const engine::FileHandle file = folder.OpenFile(name, size);
+            EXPECT_TRUE(file.IsOpen()) << name << " " << time;
+            EXPECT_EQ(size, corpus.Read(name).size()) << name;
+        }
+    }
+    engine::CIndex index;
+    EXPECT_FALSE(index.Load(folder, "Index", engine::Full));
+    corpus.Write("Index-fl.h", original);
+    EXPECT_TRUE(index.Load(folder, "Index", engine::Full));
+    // A file changed after it was prepared is handed out as it was checked:
+    // the open file, not whatever took its name since.
+    folder.Prepare({"Index-fl.h"});
+    corpus.Remove("Index-fl.h");
+    EXPECT_TRUE(folder.OpenFile("Index-fl.h", size).IsOpen());
+    EXPECT_FALSE(folder.OpenFile("Index-fl.h", size).IsOpen());
 }
 
 // The reader keeps the corpus whose folder it opened, even when a rebuild

@@ -25,12 +25,17 @@ constexpr const char* kOpenFailed = "データを開けませんでした。";
 // command reads (alsoLoad), through it, so every file comes from one corpus.
 // A rebuild that swaps the folder meanwhile can make the old files vanish;
 // the load is then tried again on the new folder.
+// alsoFile: a file alsoLoad reads, checked together with the index's.
 bool LoadCorpus(engine::CIndex& index, const std::string& dataDir, int scope,
                 engine::CorpusFolder& folder,
-                const std::function<bool(const engine::CorpusFolder&)>& alsoLoad = {}) {
+                const std::function<bool(const engine::CorpusFolder&)>& alsoLoad = {},
+                const char* alsoFile = nullptr) {
+    std::vector<std::string> files = engine::CIndex::FilesRead("Index", scope);
+    if (alsoFile) files.emplace_back(alsoFile);
     for (int attempt = 0; attempt < 3; ++attempt) {
-        if (folder.Open(dataDir) && index.Load(folder, "Index", scope) &&
-            (!alsoLoad || alsoLoad(folder))) {
+        if (!folder.Open(dataDir)) continue;
+        folder.Prepare(files);
+        if (index.Load(folder, "Index", scope) && (!alsoLoad || alsoLoad(folder))) {
             return true;
         }
         if (folder.IsOpen() && folder.StillAt(dataDir)) break;
@@ -97,7 +102,10 @@ int RunSearch(const std::string& dataDir, const SearchRequest& request) {
         catalogueLoad = catalogue.LoadCatalogue(opened, "");
         return catalogueLoad.opened || opened.StillAt(dataDir);
     };
-    if (!LoadCorpus(index, dataDir, scope, folder, loadCatalogue)) return kExitMissing;
+    if (!LoadCorpus(index, dataDir, scope, folder, loadCatalogue,
+                    request.raw ? nullptr : panel::kCatalogueFileName)) {
+        return kExitMissing;
+    }
 #else
     if (!LoadCorpus(index, dataDir, scope, folder)) return kExitMissing;
 #endif
