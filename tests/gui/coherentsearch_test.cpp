@@ -4,19 +4,14 @@
 // current hit's own colour, and volumes whose page numbers pass 65535.
 #include <QAction>
 #include <QApplication>
-#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QRegularExpression>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
-#include <memory>
-#include <vector>
 
 #include "panel/leftform.h"
 #include "panel/scrolltoolbar.h"
@@ -28,6 +23,7 @@
 #include "shell/messageboxes.h"
 #include "shell/voraview.h"
 #include "tests/gui/fixturecorpus.h"
+#include "tests/gui/readerfixture.h"
 
 namespace {
 
@@ -72,13 +68,13 @@ QString CurrentHitText(QWebEnginePage* page) {
 
 }  // namespace
 
-class CoherentSearchTest : public QObject {
+class CoherentSearchTest : public testing_gui::ReaderFixture {
     Q_OBJECT
 
   private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
+    void initTestCase() { SetUpCorpus(Source()); }
+    void init() { StartReader(); }
+    void cleanup() { StopReader(); }
 
     void startScopeIsTheWholeCorpus();
     void wholeCorpusEntrySitsAtTheTopOfTheTree();
@@ -93,79 +89,11 @@ class CoherentSearchTest : public QObject {
     void pageNumbersPast65535();
 
   private:
-    void Search(const QString& text);
-    void SelectRow(int row);
-    QString Summary() const;
     QString ScopeLabel() const;
-    bool WaitForUrlEnding(const QString& suffix);
-    shell::CVoraView* View() const { return m_frame->GetRightPane(); }
-    panel::CLeftForm* Form() const { return m_frame->LeftForm(); }
-    bool Enabled(int id) const { return m_frame->Action(id)->isEnabled(); }
-
-    QTemporaryDir m_root;
-    QString m_corpus;
-    std::vector<QString> m_messages;
-    shell::CMessageBoxes m_boxes;
-    std::unique_ptr<shell::CMainFrame> m_frame;
 };
-
-void CoherentSearchTest::initTestCase() {
-    QVERIFY(m_root.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_root.filePath("settings"));
-    QCoreApplication::setOrganizationName(shell::kOrganisationName);
-    QCoreApplication::setApplicationName(shell::kApplicationName);
-    m_corpus = m_root.filePath("corpus");
-    const QString error =
-        testing_gui::BuildCorpus(QStringLiteral(ORVALE_BUILD_PROGRAM), m_corpus, Source());
-    QVERIFY2(error.isEmpty(), qPrintable(error));
-    QVERIFY(QDir().mkpath(m_root.filePath("program")));
-    m_boxes.SetPresenter(
-        [this](QWidget*, const QString&, const QString& text) { m_messages.push_back(text); });
-}
-
-void CoherentSearchTest::init() {
-    m_messages.clear();
-    shell::FrameConfig config;
-    config.dataDir = m_corpus.toStdString();
-    config.programDir = m_root.filePath("program");
-    config.tempRoot = m_root.path();
-    config.listingPath = m_root.filePath("kvt.txt").toStdString();
-    config.allowSplash = false;
-    m_frame = std::make_unique<shell::CMainFrame>(config, m_boxes);
-    m_frame->resize(1200, 800);
-    m_frame->show();
-    m_frame->activateWindow();
-    QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
-}
-
-void CoherentSearchTest::cleanup() { m_frame.reset(); }
-
-void CoherentSearchTest::Search(const QString& text) {
-    Form()->SelectTab(1);
-    QLineEdit* field = Form()->KeywordBox()->Field();
-    field->clear();
-    field->setFocus();
-    QInputMethodEvent commit;
-    commit.setCommitString(text);
-    QApplication::sendEvent(field, &commit);
-    QTest::keyClick(field, Qt::Key_Return);
-}
-
-void CoherentSearchTest::SelectRow(int row) {
-    panel::CSortListCtrl* list = Form()->ResultList();
-    list->setCurrentItem(list->topLevelItem(row));
-}
-
-QString CoherentSearchTest::Summary() const {
-    return qobject_cast<QLabel*>(Form()->Control(panel::kIdcSummary))->text();
-}
 
 QString CoherentSearchTest::ScopeLabel() const {
     return qobject_cast<QLabel*>(Form()->Control(panel::kIdcScopeLabel))->text();
-}
-
-bool CoherentSearchTest::WaitForUrlEnding(const QString& suffix) {
-    return QTest::qWaitFor([&] { return View()->url().toString().endsWith(suffix); }, 10000);
 }
 
 void CoherentSearchTest::startScopeIsTheWholeCorpus() {
@@ -261,7 +189,8 @@ void CoherentSearchTest::rowKeepsItsSearch() {
     Search(QStringLiteral("明月"));
     const QString summary = Summary();
     Search(later);
-    QCOMPARE(m_messages, std::vector<QString>{message});
+    QCOMPARE(m_messages.size(), std::size_t{1});
+    QCOMPARE(m_messages.front().text, message);
     QCOMPARE(Summary(), summary);
     QCOMPARE(Form()->ResultList()->topLevelItemCount(), 3);
     QCOMPARE(Form()->Listed().keyword, std::u16string(u"明月"));

@@ -4,20 +4,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
-#include <QDir>
 #include <QFile>
-#include <QInputMethodEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
-#include <memory>
 
 #include "panel/contextcolumn.h"
 #include "panel/export.h"
@@ -33,14 +27,15 @@
 #include "shell/resultexport.h"
 #include "shell/voraview.h"
 #include "tests/gui/fixturecorpus.h"
+#include "tests/gui/readerfixture.h"
 
-class ConcordanceWindowTest : public QObject {
+class ConcordanceWindowTest : public testing_gui::ReaderFixture {
     Q_OBJECT
 
   private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
+    void initTestCase() { SetUpCorpus(); }
+    void init() { StartReader(); }
+    void cleanup() { StopReader(); }
 
     void contextColumnShowsTheFirstHitOfEachRow();
     void concordanceOpensThePageAtTheHitsAnchor();
@@ -50,60 +45,18 @@ class ConcordanceWindowTest : public QObject {
     void chartClickNarrowsTheScope();
 
   private:
-    void Search(const QString& text);
-    panel::CLeftForm* Form() const { return m_frame->LeftForm(); }
-
-    QTemporaryDir m_root;
-    QString m_corpus;
-    shell::CMessageBoxes m_boxes;
-    QStringList m_messages;
-    std::unique_ptr<shell::CMainFrame> m_frame;
+    // Types text into the keyword box and runs the search command itself,
+    // not through the Enter key that Search presses.
+    void SearchByCommand(const QString& text);
 };
 
-void ConcordanceWindowTest::initTestCase() {
-    QVERIFY(m_root.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_root.filePath("settings"));
-    QCoreApplication::setOrganizationName(shell::kOrganisationName);
-    QCoreApplication::setApplicationName(shell::kApplicationName);
-    m_corpus = m_root.filePath("corpus");
-    const QString error =
-        testing_gui::BuildFixtureCorpus(QStringLiteral(ORVALE_BUILD_PROGRAM), m_corpus);
-    QVERIFY2(error.isEmpty(), qPrintable(error));
-    m_boxes.SetPresenter(
-        [this](QWidget*, const QString&, const QString& text) { m_messages.push_back(text); });
-}
-
-void ConcordanceWindowTest::init() {
-    shell::FrameConfig config;
-    config.dataDir = m_corpus.toStdString();
-    config.programDir = m_root.path();
-    config.tempRoot = m_root.path();
-    config.listingPath = m_root.filePath("kvt.txt").toStdString();
-    config.allowSplash = false;
-    m_frame = std::make_unique<shell::CMainFrame>(config, m_boxes);
-    m_frame->resize(1200, 800);
-    m_frame->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
-}
-
-void ConcordanceWindowTest::cleanup() {
-    m_frame.reset();
-    m_messages.clear();
-}
-
-void ConcordanceWindowTest::Search(const QString& text) {
-    Form()->SelectTab(1);
-    QLineEdit* field = Form()->KeywordBox()->Field();
-    field->clear();
-    field->setFocus();
-    QInputMethodEvent commit;
-    commit.setCommitString(text);
-    QApplication::sendEvent(field, &commit);
+void ConcordanceWindowTest::SearchByCommand(const QString& text) {
+    testing_gui::TypeKeyword(Form(), text);
     Form()->OnSearch();
 }
 
 void ConcordanceWindowTest::contextColumnShowsTheFirstHitOfEachRow() {
-    Search(QStringLiteral("天"));
+    SearchByCommand(QStringLiteral("天"));
     panel::CSortListCtrl* list = Form()->ResultList();
     QCOMPARE(list->topLevelItemCount(), 100);  // the first result page only
     QCOMPARE(list->headerItem()->text(panel::kContextColumn), QStringLiteral("文脈"));
@@ -119,7 +72,7 @@ void ConcordanceWindowTest::contextColumnShowsTheFirstHitOfEachRow() {
     // The other columns stay as they were.
     QCOMPARE(list->topLevelItem(0)->text(1), QStringLiteral("書経"));
 
-    Search(QStringLiteral("明月"));
+    SearchByCommand(QStringLiteral("明月"));
     QCOMPARE(list->topLevelItemCount(), 1);
     QCOMPARE(list->topLevelItem(0)->data(panel::kContextColumn, panel::kKwicHitRole).toString(),
              QStringLiteral("明月"));
@@ -127,7 +80,7 @@ void ConcordanceWindowTest::contextColumnShowsTheFirstHitOfEachRow() {
 
 void ConcordanceWindowTest::concordanceOpensThePageAtTheHitsAnchor() {
     QVERIFY(!m_frame->Action(shell::kIdConcordance)->isEnabled());
-    Search(QStringLiteral("明月"));
+    SearchByCommand(QStringLiteral("明月"));
     QVERIFY(m_frame->Action(shell::kIdConcordance)->isEnabled());
     m_frame->OnCommand(shell::kIdConcordance);
     auto* window = m_frame->findChild<shell::CConcordanceWindow*>();
@@ -158,7 +111,7 @@ void ConcordanceWindowTest::concordanceOpensThePageAtTheHitsAnchor() {
 }
 
 void ConcordanceWindowTest::cancelStopsALongConcordance() {
-    Search(QStringLiteral("天"));
+    SearchByCommand(QStringLiteral("天"));
     shell::ConcordanceRequest request;
     request.dataDir = m_corpus.toStdString();
     request.keyword = Form()->Keyword();
@@ -189,7 +142,7 @@ void ConcordanceWindowTest::cancelStopsALongConcordance() {
 }
 
 void ConcordanceWindowTest::exportsReadBackEqualToTheViews() {
-    Search(QStringLiteral("明月"));
+    SearchByCommand(QStringLiteral("明月"));
     m_frame->OnCommand(shell::kIdConcordance);
     auto* window = m_frame->findChild<shell::CConcordanceWindow*>();
     QVERIFY(window);
@@ -217,8 +170,8 @@ void ConcordanceWindowTest::exportsReadBackEqualToTheViews() {
     }
     // A folder that does not exist: said so, and the window keeps its lines.
     QVERIFY(!window->SaveLines(m_root.filePath(QStringLiteral("missing/lines.tsv"))));
-    QCOMPARE(m_messages.size(), 1);
-    QVERIFY(m_messages.front().startsWith(QStringLiteral("保存できませんでした。")));
+    QCOMPARE(m_messages.size(), std::size_t{1});
+    QVERIFY(m_messages.front().text.startsWith(QStringLiteral("保存できませんでした。")));
     QCOMPARE(window->LineCount(), 4);
 
     // The result rows, each with its first hit.
@@ -235,7 +188,7 @@ void ConcordanceWindowTest::exportsReadBackEqualToTheViews() {
 
 void ConcordanceWindowTest::citationNamesTheShownPageAndHit() {
     QVERIFY(!m_frame->Action(shell::kIdCopyCitation)->isEnabled());
-    Search(QStringLiteral("明月"));
+    SearchByCommand(QStringLiteral("明月"));
     Form()->ResultList()->setCurrentItem(Form()->ResultList()->topLevelItem(0));
     QTRY_VERIFY(m_frame->Action(shell::kIdCopyCitation)->isEnabled());
     m_frame->OnCommand(shell::kIdCopyCitation);
@@ -254,8 +207,8 @@ void ConcordanceWindowTest::citationNamesTheShownPageAndHit() {
 }
 
 void ConcordanceWindowTest::chartClickNarrowsTheScope() {
-    QVERIFY(Form()->SelectTreeSlot(1));  // 経部
-    Search(QStringLiteral("之"));        // scope 経部: 詩経 twice, 書経 on all 250 pages
+    QVERIFY(Form()->SelectTreeSlot(1));     // 経部
+    SearchByCommand(QStringLiteral("之"));  // scope 経部: 詩経 twice, 書経 on all 250 pages
     QCOMPARE(Form()->Rows().size(), 252u);
     m_frame->OnCommand(shell::kIdDistribution);
     auto* window = m_frame->findChild<shell::CDistributionWindow*>();

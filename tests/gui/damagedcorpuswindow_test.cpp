@@ -5,14 +5,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 #include <QtEndian>
-#include <memory>
-#include <vector>
 
 #include "panel/leftform.h"
 #include "panel/pagedisplay.h"
@@ -23,15 +20,11 @@
 #include "shell/messageboxes.h"
 #include "shell/voraview.h"
 #include "tests/gui/fixturecorpus.h"
+#include "tests/gui/readerfixture.h"
 
-using shell::CMainFrame;
+using testing_gui::Message;
 
 namespace {
-
-struct Message {
-    QString caption;
-    QString text;
-};
 
 // Copies every file of corpus into folder, without the manifest: a corpus
 // of another writer, which the reader opens without the identity check.
@@ -45,77 +38,19 @@ bool CopyWithoutManifest(const QString& corpus, const QString& folder) {
 
 }  // namespace
 
-class DamagedCorpusWindowTest : public QObject {
+class DamagedCorpusWindowTest : public testing_gui::ReaderFixture {
     Q_OBJECT
 
   private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
+    void initTestCase() { SetUpCorpus(); }
+    // Each test makes its frame on a corpus of its own.
+    void init() { m_messages.clear(); }
+    void cleanup() { StopReader(); }
 
     void missingCorpusIsReported();
     void damagedPostingsAreReportedOncePerSearch();
     void unreadablePagesAreReportedOncePerSearch();
-
-  private:
-    void MakeFrame(const QString& dataDir);
-    void Search(const QString& text);
-    QString Summary() const;
-    shell::CVoraView* View() const { return m_frame->GetRightPane(); }
-    panel::CLeftForm* Form() const { return m_frame->LeftForm(); }
-
-    QTemporaryDir m_root;
-    QString m_corpus;
-    QString m_programDir;
-    std::vector<Message> m_messages;
-    shell::CMessageBoxes m_boxes;
-    std::unique_ptr<CMainFrame> m_frame;
 };
-
-void DamagedCorpusWindowTest::initTestCase() {
-    QVERIFY(m_root.isValid());
-    testing_gui::UseTestSettings(m_root.path());
-    m_corpus = m_root.filePath("corpus");
-    const QString error =
-        testing_gui::BuildFixtureCorpus(QStringLiteral(ORVALE_BUILD_PROGRAM), m_corpus);
-    QVERIFY2(error.isEmpty(), qPrintable(error));
-    m_programDir = m_root.filePath("program");
-    QVERIFY(QDir().mkpath(m_programDir));
-    m_boxes.SetPresenter([this](QWidget*, const QString& caption, const QString& text) {
-        m_messages.push_back({caption, text});
-    });
-}
-
-void DamagedCorpusWindowTest::init() { m_messages.clear(); }
-
-void DamagedCorpusWindowTest::cleanup() { m_frame.reset(); }
-
-void DamagedCorpusWindowTest::MakeFrame(const QString& dataDir) {
-    m_frame.reset();
-    shell::FrameConfig config;
-    config.dataDir = dataDir.toStdString();
-    config.programDir = m_programDir;
-    config.tempRoot = m_root.path();
-    config.listingPath = m_root.filePath("kvt.txt").toStdString();
-    config.allowSplash = false;
-    m_frame = std::make_unique<CMainFrame>(config, m_boxes);
-    m_frame->resize(1200, 800);
-    m_frame->show();
-    m_frame->activateWindow();
-    QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
-    QTRY_COMPARE(View()->url().toString(), QStringLiteral("about:blank"));
-}
-
-void DamagedCorpusWindowTest::Search(const QString& text) {
-    testing_gui::TypeKeyword(Form(), text);
-    QLineEdit* field = Form()->KeywordBox()->Field();
-    QCOMPARE(field->text(), text);
-    QTest::keyClick(field, Qt::Key_Return);
-}
-
-QString DamagedCorpusWindowTest::Summary() const {
-    return qobject_cast<QLabel*>(Form()->Control(panel::kIdcSummary))->text();
-}
 
 void DamagedCorpusWindowTest::missingCorpusIsReported() {
     QTemporaryDir empty;

@@ -17,15 +17,11 @@
 
 namespace testing_gui {
 
-namespace {
-
-QString Page(const QString& text, const QString& note = {}) {
+QString Page(const QString& text, const QString& note) {
     QString runs = QStringLiteral("\"%1\"").arg(text);
     if (!note.isEmpty()) runs += QStringLiteral(",{\"note\":\"%1\"}").arg(note);
     return QStringLiteral("{\"runs\":[%1]}").arg(runs);
 }
-
-}  // namespace
 
 QString Volume(const QString& category, const QString& title, const QString& volume, int firstPage,
                const QStringList& pages) {

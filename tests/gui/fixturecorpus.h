@@ -29,6 +29,9 @@ void TypeKeyword(panel::CLeftForm* form, const QString& text);
 // Returns an empty string on success, else what went wrong.
 QString BuildFixtureCorpus(const QString& builder, const QString& folder);
 
+// One page object of a source line: its text, then its note if there is one.
+QString Page(const QString& text, const QString& note = {});
+
 // One source line: a volume with its page objects ({"runs": [...]}).
 QString Volume(const QString& category, const QString& title, const QString& volume, int firstPage,
                const QStringList& pages);

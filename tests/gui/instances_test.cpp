@@ -16,8 +16,6 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QScopeGuard>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 #include <memory>
@@ -30,6 +28,7 @@
 #include "shell/messageboxes.h"
 #include "shell/voraview.h"
 #include "tests/gui/fixturecorpus.h"
+#include "tests/gui/readerfixture.h"
 
 using shell::CMainFrame;
 
@@ -77,37 +76,24 @@ bool TryLock(const QString& path, int operation) {
 
 }  // namespace
 
-class InstancesTest : public QObject {
+// Several frames at once: each test makes its own through OpenWindow, and
+// the helpers take the frame they act on.
+class InstancesTest : public testing_gui::ReaderFixture {
     Q_OBJECT
 
   private slots:
-    void initTestCase();
+    void initTestCase() { SetUpCorpus(); }
     void twoReadersAndTheCommandLineShareTheCorpus();
     void twoWindowsKeepTheirOwnPages();
     void plantedLinksInALiveWindowAreNotFollowed();
 
   private:
-    std::unique_ptr<CMainFrame> MakeFrame(const QString& name);
+    // A frame with a listing file of its own, named after name.
+    std::unique_ptr<CMainFrame> OpenWindow(const QString& name);
     static void Search(CMainFrame& frame, const QString& text);
     static void SelectRow(CMainFrame& frame, int row);
     void RunCli(const QStringList& arguments, const QString& expected);
-
-    QTemporaryDir m_root;
-    QString m_corpus;
-    QStringList m_messages;
-    shell::CMessageBoxes m_boxes;
 };
-
-void InstancesTest::initTestCase() {
-    QVERIFY(m_root.isValid());
-    testing_gui::UseTestSettings(m_root.path());
-    m_corpus = m_root.filePath("corpus");
-    const QString error =
-        testing_gui::BuildFixtureCorpus(QStringLiteral(ORVALE_BUILD_PROGRAM), m_corpus);
-    QVERIFY2(error.isEmpty(), qPrintable(error));
-    m_boxes.SetPresenter(
-        [this](QWidget*, const QString&, const QString& text) { m_messages << text; });
-}
 
 void InstancesTest::RunCli(const QStringList& arguments, const QString& expected) {
     QProcess cli;
@@ -207,10 +193,10 @@ void InstancesTest::twoReadersAndTheCommandLineShareTheCorpus() {
     QVERIFY(TryLock(postings, LOCK_EX));
 }
 
-std::unique_ptr<CMainFrame> InstancesTest::MakeFrame(const QString& name) {
+std::unique_ptr<CMainFrame> InstancesTest::OpenWindow(const QString& name) {
     shell::FrameConfig config;
     config.dataDir = m_corpus.toStdString();
-    config.programDir = m_root.filePath(QStringLiteral("program"));
+    config.programDir = m_programDir;
     config.tempRoot = m_root.path();
     config.listingPath = m_root.filePath(name + QStringLiteral("-kvt.txt")).toStdString();
     config.allowSplash = false;
@@ -239,8 +225,8 @@ void InstancesTest::SelectRow(CMainFrame& frame, int row) {
 
 void InstancesTest::twoWindowsKeepTheirOwnPages() {
     m_messages.clear();
-    auto a = MakeFrame(QStringLiteral("a"));
-    auto b = MakeFrame(QStringLiteral("b"));
+    auto a = OpenWindow(QStringLiteral("a"));
+    auto b = OpenWindow(QStringLiteral("b"));
     QVERIFY(QTest::qWaitForWindowExposed(a.get()));
     QVERIFY(QTest::qWaitForWindowExposed(b.get()));
     const panel::CPageDisplay& pagesA = a->LeftForm()->PageDisplay();
@@ -288,7 +274,7 @@ void InstancesTest::twoWindowsKeepTheirOwnPages() {
     QTRY_COMPARE(b->GetRightPane()->url().fragment(), QStringLiteral("0001"));
     QCOMPARE(a->GetRightPane()->url(), shownA);
     QCOMPARE(pagesA.CurrentHit(), 0);
-    QVERIFY(m_messages.isEmpty());
+    QVERIFY(m_messages.empty());
 
     // Closing A removes A's folder only; B goes on working.
     a->close();
@@ -301,7 +287,7 @@ void InstancesTest::twoWindowsKeepTheirOwnPages() {
     QTRY_COMPARE(b->GetRightPane()->url().fragment(), QStringLiteral("0000"));
     QVERIFY(ReadAll(QString::fromStdString(pagesB.CurrentResultFile()))
                 .contains(QStringLiteral("去不返")));
-    QVERIFY(m_messages.isEmpty());
+    QVERIFY(m_messages.empty());
     b->close();
     b.reset();
     QVERIFY(!QFileInfo::exists(folderB));
@@ -309,7 +295,7 @@ void InstancesTest::twoWindowsKeepTheirOwnPages() {
 
 void InstancesTest::plantedLinksInALiveWindowAreNotFollowed() {
     m_messages.clear();
-    auto frame = MakeFrame(QStringLiteral("c"));
+    auto frame = OpenWindow(QStringLiteral("c"));
     QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
     panel::CPageDisplay& pages = frame->LeftForm()->PageDisplay();
     const QString victim = m_root.filePath(QStringLiteral("victim.txt"));
@@ -342,7 +328,7 @@ void InstancesTest::plantedLinksInALiveWindowAreNotFollowed() {
     // the page it had.
     QCOMPARE(frame->GetRightPane()->url(), shownUrl);
     QCOMPARE(QString::fromStdString(pages.CurrentResultFile()), shown);
-    QVERIFY(m_messages.isEmpty());
+    QVERIFY(m_messages.empty());
 
     // The links gone, the window shows pages again.
     QVERIFY(QFile::remove(nextResult));
@@ -354,7 +340,7 @@ void InstancesTest::plantedLinksInALiveWindowAreNotFollowed() {
     QTRY_COMPARE(frame->GetRightPane()->url().toLocalFile(), catalogue);
     QVERIFY(ReadAll(catalogue).contains(QStringLiteral("白雲")));
     QCOMPARE(ReadAll(victim), QStringLiteral("keep"));
-    QVERIFY(m_messages.isEmpty());
+    QVERIFY(m_messages.empty());
 }
 
 int main(int argc, char** argv) {

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSettings>
 #include <QTest>
 
 #include "panel/sortlistctrl.h"
@@ -11,13 +12,10 @@
 
 namespace testing_gui {
 
-void ReaderFixture::SetUpCorpus() {
+void ReaderFixture::SetUpRoot() {
     QVERIFY(m_root.isValid());
     testing_gui::UseTestSettings(m_root.path());
     m_corpus = m_root.filePath("corpus");
-    const QString error =
-        testing_gui::BuildFixtureCorpus(QStringLiteral(ORVALE_BUILD_PROGRAM), m_corpus);
-    QVERIFY2(error.isEmpty(), qPrintable(error));
     m_programDir = m_root.filePath("program");
     QVERIFY(QDir().mkpath(m_programDir));
     m_boxes.SetPresenter([this](QWidget*, const QString& caption, const QString& text) {
@@ -25,12 +23,32 @@ void ReaderFixture::SetUpCorpus() {
     });
 }
 
+void ReaderFixture::SetUpCorpus() {
+    SetUpRoot();
+    const QString error =
+        testing_gui::BuildFixtureCorpus(QStringLiteral(ORVALE_BUILD_PROGRAM), m_corpus);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+}
+
+void ReaderFixture::SetUpCorpus(const QString& source) {
+    SetUpRoot();
+    const QString error =
+        testing_gui::BuildCorpus(QStringLiteral(ORVALE_BUILD_PROGRAM), m_corpus, source);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+}
+
+void ReaderFixture::ClearSettings() {
+    QSettings settings(shell::kOrganisationName, shell::kApplicationName);
+    settings.clear();
+    settings.sync();
+}
+
 void ReaderFixture::StartReader() {
     m_messages.clear();
     MakeFrame(m_corpus);
 }
 
-void ReaderFixture::MakeFrame(const QString& dataDir) {
+void ReaderFixture::CreateFrame(const QString& dataDir) {
     m_frame.reset();
     shell::FrameConfig config;
     config.dataDir = dataDir.toStdString();
@@ -39,11 +57,22 @@ void ReaderFixture::MakeFrame(const QString& dataDir) {
     config.listingPath = m_root.filePath("kvt.txt").toStdString();
     config.allowSplash = false;
     m_frame = std::make_unique<shell::CMainFrame>(config, m_boxes);
+}
+
+void ReaderFixture::MakeFrame(const QString& dataDir) {
+    CreateFrame(dataDir);
     m_frame->resize(1200, 800);
     m_frame->show();
     m_frame->activateWindow();
     QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
     QTRY_COMPARE(View()->url().toString(), QStringLiteral("about:blank"));
+}
+
+void ReaderFixture::MakeRestoredFrame() {
+    CreateFrame(m_corpus);
+    m_frame->RestoreSession();
+    m_frame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
 }
 
 void ReaderFixture::Search(const QString& text) {

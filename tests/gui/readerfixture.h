@@ -1,7 +1,7 @@
-// The reader window as the window tests drive it: a fixture corpus built
-// once per test program (fixturecorpus.h), a fresh main frame for every test,
-// and the messages recorded through the message-box seam instead of
-// blocking on modal boxes.
+// The reader window as the window tests drive it: a corpus built once per
+// test program (the fixture corpus of fixturecorpus.h, or one of the
+// program's own), a fresh main frame for every test, and the messages
+// recorded through the message-box seam instead of blocking on modal boxes.
 #pragma once
 
 #include <QObject>
@@ -26,12 +26,22 @@ class ReaderFixture : public QObject {
   protected:
     // Builds the fixture corpus and records messages; for initTestCase.
     void SetUpCorpus();
-    // A fresh frame on the fixture corpus with no messages; for init.
+    // The same with a corpus of the program's own, built from source (JSON
+    // Lines, one volume a line, as Volume writes it).
+    void SetUpCorpus(const QString& source);
+    // A fresh frame on the corpus with no messages; for init.
     void StartReader();
     // Closes the frame; for cleanup.
     void StopReader() { m_frame.reset(); }
+    // Forgets every stored setting, so that the next frame starts as on a
+    // first start.
+    static void ClearSettings();
 
+    // A frame on dataDir, shown at 1200 x 800 with the blank page.
     void MakeFrame(const QString& dataDir);
+    // A frame on the corpus as the program makes one: the session stored in
+    // the settings restored, the window shown where it was.
+    void MakeRestoredFrame();
     // Types text into the keyword box and presses Enter.
     void Search(const QString& text);
     QString Summary() const;
@@ -47,6 +57,12 @@ class ReaderFixture : public QObject {
     std::vector<Message> m_messages;
     shell::CMessageBoxes m_boxes;
     std::unique_ptr<shell::CMainFrame> m_frame;
+
+  private:
+    // The test root, its settings, the program folder and the message seam.
+    void SetUpRoot();
+    // A frame on dataDir, not yet shown.
+    void CreateFrame(const QString& dataDir);
 };
 
 }  // namespace testing_gui
