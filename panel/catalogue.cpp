@@ -37,7 +37,7 @@ std::string IgnoredPartLine(std::uint64_t totalBytes, bool readFailed, std::size
     return {};
 }
 
-const CatalogueRecord kEmptyRecord{};
+const ContentsNodeTag kEmptyNode{};
 
 // A name as the listing prints it: a control character (which the builder
 // refuses, but a foreign kvt.dir may hold) becomes \xNN, so that one record
@@ -66,7 +66,6 @@ Catalogue::~Catalogue() = default;
 void Catalogue::Clear() {
     // The tables grow with the records read: slot 0 stays unused, and the
     // 10,000 slots a catalogue may fill are not touched until it does.
-    m_NodeItem.assign(1, CatalogueRecord{});
     m_nodeOfSlot.assign(1, nullptr);
     m_treeParent.assign(1, 0);
     m_recordCount = 1;
@@ -155,7 +154,6 @@ CatalogueLoadResult Catalogue::LoadRecords(std::string_view bytes) {
 }
 
 void Catalogue::ReserveRecords(std::size_t count) {
-    m_NodeItem.reserve(count + 1);
     m_nodeOfSlot.reserve(count + 1);
     m_treeParent.reserve(count + 1);
 }
@@ -170,7 +168,6 @@ void Catalogue::AddRecords(const unsigned char* bytes, std::size_t count) {
 
 void Catalogue::AddRecord(const CatalogueRecord& record) {
     const int slot = m_recordCount;
-    m_NodeItem.push_back(record);
     auto owned = std::make_unique<ContentsNodeTag>(record, slot);
     ContentsNodeTag* node = owned.get();
     const std::int32_t level = node->level;
@@ -219,26 +216,29 @@ void Catalogue::AddRecord(const CatalogueRecord& record) {
 }
 
 std::string Catalogue::ListingLine(const CatalogueRecord& record) {
+    return ListingLine(ContentsNodeTag(record, 0));
+}
+
+std::string Catalogue::ListingLine(const ContentsNodeTag& node) {
     std::string line;
-    if (record.Level() == 2) line = "\t";
-    if (record.Level() == 3) line = "\t\t";
-    line += "name=" + EscapedName(record.Name());
-    line += "\tdocID=" + std::to_string(record.DocID());
-    line += "\tdocNo=" + std::to_string(record.DocNo());
-    line += "\tcurFileName=" + std::to_string(record.CurFileName());
+    if (node.level == 2) line = "\t";
+    if (node.level == 3) line = "\t\t";
+    line += "name=" + EscapedName(node.name);
+    line += "\tdocID=" + std::to_string(node.docID);
+    line += "\tdocNo=" + std::to_string(node.docNo);
+    line += "\tcurFileName=" + std::to_string(node.curFileName);
     line += "\n";
     return line;
 }
 
 std::string Catalogue::ListingText() const {
     std::string text;
-    for (int slot = 1; slot < m_recordCount; ++slot) text += ListingLine(m_NodeItem[slot]);
+    for (int slot = 1; slot < m_recordCount; ++slot) text += ListingLine(NodeItem(slot));
     return text;
 }
 
-const CatalogueRecord& Catalogue::NodeItem(int slot) const {
-    if (slot < 0 || static_cast<std::size_t>(slot) >= m_NodeItem.size()) return kEmptyRecord;
-    return m_NodeItem[static_cast<std::size_t>(slot)];
+const ContentsNodeTag& Catalogue::NodeItem(int slot) const {
+    return HoldsEntry(slot) ? *m_nodeOfSlot[static_cast<std::size_t>(slot)] : kEmptyNode;
 }
 
 const ContentsNodeTag* Catalogue::NodeOfSlot(int slot) const {

@@ -1,10 +1,10 @@
 // Catalogue: the catalogue of the corpus, read once from <dataDir>/kvt.dir.
 //
-// Holds the table m_NodeItem of up to 10,000 record slots (slot 0 never used;
-// records fill slots 1 .. recordCount - 1 in file order, so at most 9,999
-// fit), the tree of ContentsNodeTag nodes under the root "root", and for the
-// tree control the parent item of each slot. The slot number is the identity
-// of a catalogue entry: tree item data, search scope and current volume.
+// Holds a table of up to 10,000 record slots (slot 0 never used; records
+// fill slots 1 .. recordCount - 1 in file order, so at most 9,999 fit), each
+// the node made from its record (NodeItem), the tree of ContentsNodeTag nodes under the root
+// "root", and for the tree control the parent item of each slot. The slot number is the identity of
+// a catalogue entry: tree item data, search scope and current volume.
 //
 // Tree of nodes: a record of level n >= 1 becomes a child of the most
 // recently appended node of level n - 1 (the root for a category); a record
@@ -87,11 +87,13 @@ class Catalogue {
     // in a name prints as \xNN, so that every record is one line.
     std::string ListingText() const;
     static std::string ListingLine(const CatalogueRecord& record);
+    static std::string ListingLine(const ContentsNodeTag& node);
 
     int RecordCount() const { return m_recordCount; }  // 1 + number of records
     bool HoldsEntry(int slot) const { return slot >= 1 && slot < m_recordCount; }
-    // The record in a slot; slots outside 0 .. 9,999 answer an all-zero record.
-    const CatalogueRecord& NodeItem(int slot) const;
+    // The fields of the record in a slot, as its node holds them; a slot
+    // that holds no record answers an all-zero one (level 0, no name).
+    const ContentsNodeTag& NodeItem(int slot) const;
     const ContentsNodeTag& RootNode() const { return *m_rootNode; }
     // The node made from a slot's record (in the tree or an orphan), or
     // nullptr for a slot that holds no record.
@@ -121,7 +123,8 @@ class Catalogue {
     // stays false when the file cannot be opened).
     void ReadRecords(const engine::CorpusFolder& folder, CatalogueLoadResult& result);
 
-    std::vector<CatalogueRecord> m_NodeItem;  // slot 0 and the records read, in slot order
+    // The records are not kept: every one becomes a node (m_nodeOfSlot),
+    // which holds all its fields.
     int m_recordCount = 1;
     std::unique_ptr<ContentsNodeTag> m_rootNode;
     std::vector<std::unique_ptr<ContentsNodeTag>> m_orphans;

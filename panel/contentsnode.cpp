@@ -133,12 +133,11 @@ const ContentsNodeTag* FindParentNode(const ContentsNodeTag& node, std::int32_t 
     return found;
 }
 
-const ContentsNodeTag* FindCatalogueNode(const ContentsNodeTag& node,
-                                         const CatalogueRecord& record) {
-    const std::int32_t level = record.Level();
-    const std::int32_t docID = record.DocID();
-    const std::int32_t docNo = record.DocNo();
-    const std::uint16_t curFileName = record.CurFileName();
+namespace {
+
+const ContentsNodeTag* FindNodeWith(const ContentsNodeTag& node, std::int32_t level,
+                                    std::int32_t docID, std::int32_t docNo,
+                                    std::uint16_t curFileName) {
     std::vector<const ContentsNodeTag*> pending{&node};
     while (!pending.empty()) {
         const ContentsNodeTag* current = pending.back();
@@ -152,6 +151,17 @@ const ContentsNodeTag* FindCatalogueNode(const ContentsNodeTag& node,
         }
     }
     return nullptr;
+}
+
+}  // namespace
+
+const ContentsNodeTag* FindCatalogueNode(const ContentsNodeTag& node,
+                                         const CatalogueRecord& record) {
+    return FindNodeWith(node, record.Level(), record.DocID(), record.DocNo(), record.CurFileName());
+}
+
+const ContentsNodeTag* FindCatalogueNode(const ContentsNodeTag& node, const ContentsNodeTag& like) {
+    return FindNodeWith(node, like.level, like.docID, like.docNo, like.curFileName);
 }
 
 }  // namespace panel

@@ -98,5 +98,7 @@ const ContentsNodeTag* FindParentNode(const ContentsNodeTag& node, std::int32_t 
 // nullptr.
 const ContentsNodeTag* FindCatalogueNode(const ContentsNodeTag& node,
                                          const CatalogueRecord& record);
+// The same for the fields of a node made from a record.
+const ContentsNodeTag* FindCatalogueNode(const ContentsNodeTag& node, const ContentsNodeTag& like);
 
 }  // namespace panel

@@ -214,7 +214,7 @@ void CLeftForm::LoadCatalogueTree() {
         QTreeWidgetItem* parentItem =
             entry.parentSlot > 0 ? TreeItemOfSlot(entry.parentSlot) : nullptr;
         auto* item = parentItem ? new QTreeWidgetItem(parentItem) : new QTreeWidgetItem(m_tree);
-        item->setText(0, QString::fromStdString(m_catalogue.NodeItem(entry.slot).Name()));
+        item->setText(0, QString::fromStdString(m_catalogue.NodeItem(entry.slot).name));
         item->setIcon(0, icon);
         item->setData(0, Qt::UserRole, entry.slot);
         m_treeItemOfSlot[static_cast<std::size_t>(entry.slot)] = item;
@@ -385,9 +385,9 @@ void CLeftForm::OnScopeNotes() { ReloadIndex(engine::Desc, 2); }
 
 bool CLeftForm::ShowCatalogPage(int slot, bool useFirstPage, int page) {
     if (!m_catalogue.HoldsEntry(slot)) return false;
-    const CatalogueRecord& record = m_catalogue.NodeItem(slot);
+    const ContentsNodeTag& record = m_catalogue.NodeItem(slot);
     const bool shown =
-        m_pageDisplay.ShowCatalogPage(record.DocID(), record.CurFileName(), useFirstPage, page);
+        m_pageDisplay.ShowCatalogPage(record.docID, record.curFileName, useFirstPage, page);
     NotifyUnreadablePage();
     emit stateChanged();
     return shown;
@@ -411,7 +411,7 @@ void CLeftForm::OnCatalogueSelChanged() {
     m_scopeLabel->setText(QString::fromStdString(m_position.scopeLabel));
     if (item->childCount() == 0 && m_catalogue.HoldsEntry(slot)) {
         m_position.currentVolume = slot;
-        m_position.currentPage = m_catalogue.NodeItem(slot).CurFileName();
+        m_position.currentPage = m_catalogue.NodeItem(slot).curFileName;
         ShowCatalogPage(slot, true, 1);
         emit volumeShown(slot);
     }

@@ -99,9 +99,9 @@ bool ReadShownPage(const SettingsText& stored, const SessionContext& context,
         session.volumeSlot =
             CheckedSlot(stored, SessionKeys::kVolumeSlot, SessionKeys::kVolumePath, catalogue);
         if (session.volumeSlot == 0) return false;
-        const CatalogueRecord& volume = catalogue.NodeItem(session.volumeSlot);
-        const std::int64_t first = volume.CurFileName();
-        const std::int64_t last = first + volume.DocNo() - 1;
+        const ContentsNodeTag& volume = catalogue.NodeItem(session.volumeSlot);
+        const std::int64_t first = volume.curFileName;
+        const std::int64_t last = first + volume.docNo - 1;
         session.page = Integer(stored, SessionKeys::kPage, first, last, -1);
         if (session.page < 0) return false;
         session.volumePath = catalogue.TreePath(session.volumeSlot);

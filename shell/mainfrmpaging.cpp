@@ -50,16 +50,16 @@ void CMainFrame::MoveToVolume(int slot, const QString& noVolumeMessage) {
     if (!m_leftForm->SelectTreeSlot(slot)) {
         panel::PositionState& position = m_leftForm->Position();
         position.currentVolume = slot;
-        position.currentPage = m_leftForm->GetCatalogue().NodeItem(slot).CurFileName();
+        position.currentPage = m_leftForm->GetCatalogue().NodeItem(slot).curFileName;
         m_leftForm->ShowCatalogPage(slot, true, 1);
         OnVolumeShown(slot);
     }
 }
 
 void CMainFrame::OnVolumeShown(int slot) {
-    const panel::CatalogueRecord& volume = m_leftForm->GetCatalogue().NodeItem(slot);
+    const panel::ContentsNodeTag& volume = m_leftForm->GetCatalogue().NodeItem(slot);
     if (m_toolBar) {
-        m_toolBar->SetSliderRange(panel::VolumePageRange(volume.CurFileName(), volume.DocNo()));
+        m_toolBar->SetSliderRange(panel::VolumePageRange(volume.curFileName, volume.docNo));
     }
     RefreshPageText();
     UpdateCommands();

@@ -6,7 +6,7 @@ namespace shell {
 
 int NextVolumeSlot(const panel::Catalogue& catalogue, int current) {
     for (int slot = current < 0 ? 1 : current + 1; slot < catalogue.RecordCount(); ++slot) {
-        if (catalogue.NodeItem(slot).Level() == kVolumeLevel) return slot;
+        if (catalogue.NodeItem(slot).level == kVolumeLevel) return slot;
     }
     return 0;
 }
@@ -14,7 +14,7 @@ int NextVolumeSlot(const panel::Catalogue& catalogue, int current) {
 int PrevVolumeSlot(const panel::Catalogue& catalogue, int current) {
     const int start = current > catalogue.RecordCount() ? catalogue.RecordCount() : current;
     for (int slot = start - 1; slot >= 1; --slot) {
-        if (catalogue.NodeItem(slot).Level() == kVolumeLevel) return slot;
+        if (catalogue.NodeItem(slot).level == kVolumeLevel) return slot;
     }
     return 0;
 }
@@ -24,9 +24,9 @@ void FillVolumeState(const panel::Catalogue& catalogue, const panel::PositionSta
     state.currentVolume = position.currentVolume;
     state.currentPage = position.currentPage;
     if (position.currentVolume == 0) return;
-    const panel::CatalogueRecord& volume = catalogue.NodeItem(position.currentVolume);
-    state.volumeFirstPage = volume.CurFileName();
-    state.volumePageCount = volume.DocNo();
+    const panel::ContentsNodeTag& volume = catalogue.NodeItem(position.currentVolume);
+    state.volumeFirstPage = volume.curFileName;
+    state.volumePageCount = volume.docNo;
     state.volumeBefore = PrevVolumeSlot(catalogue, position.currentVolume) != 0;
     state.volumeAfter = NextVolumeSlot(catalogue, position.currentVolume) != 0;
 }

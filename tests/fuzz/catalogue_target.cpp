@@ -22,9 +22,9 @@ int FuzzCatalogue(const std::uint8_t* data, std::size_t size) {
 
     std::vector<std::uint32_t> hits = {0, 1, 0xFFFFFFFFu, 0x7FFFFFFFu};
     for (int slot = 1; slot < catalogue.RecordCount() && slot <= 64; ++slot) {
-        const panel::CatalogueRecord& record = catalogue.NodeItem(slot);
-        const auto first = static_cast<std::uint32_t>(record.DocID()) - 1;
-        const auto end = first + static_cast<std::uint32_t>(record.DocNo());
+        const panel::ContentsNodeTag& record = catalogue.NodeItem(slot);
+        const auto first = static_cast<std::uint32_t>(record.docID) - 1;
+        const auto end = first + static_cast<std::uint32_t>(record.docNo);
         hits.insert(hits.end(), {first, end - 1, end});
     }
     std::vector<std::uint32_t> places(hits.size(), 1);

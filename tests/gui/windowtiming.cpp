@@ -185,7 +185,7 @@ int main(int argc, char** argv) {
     int widest = 1;
     const panel::Catalogue& catalogue = form->GetCatalogue();
     for (int slot = 1; slot < catalogue.RecordCount(); ++slot) {
-        if (catalogue.NodeItem(slot).DocNo() > catalogue.NodeItem(widest).DocNo()) widest = slot;
+        if (catalogue.NodeItem(slot).docNo > catalogue.NodeItem(widest).docNo) widest = slot;
     }
     for (int scope : {1, widest}) {
         form->Position().scopeEntry = static_cast<std::uint16_t>(scope);

@@ -232,7 +232,7 @@ TEST(CatalogueTest, OversizedAndTruncatedFilesLoadTheWholeRecordsThatFit) {
             EXPECT_EQ(result.diagnostic.find('\n'), std::string::npos);
             EXPECT_EQ(static_cast<int>(catalogue.TreeItems().size()), c.loaded);
             if (c.loaded == 9999) {
-                EXPECT_EQ(catalogue.NodeItem(9999).Name(), "巻9996");
+                EXPECT_EQ(catalogue.NodeItem(9999).name, "巻9996");
                 EXPECT_EQ(catalogue.NodeOfSlot(9999)->name, "巻9996");
             }
             EXPECT_FALSE(catalogue.HoldsEntry(c.loaded + 1));
@@ -249,7 +249,8 @@ TEST(CatalogueTest, OutOfTableSlotsAnswerNothing) {
         EXPECT_EQ(catalogue.ScopeNode(slot), nullptr) << slot;
         EXPECT_EQ(catalogue.TreeParentSlot(slot), 0) << slot;
         EXPECT_EQ(catalogue.TreePath(slot), "") << slot;
-        EXPECT_EQ(catalogue.NodeItem(slot).Level(), 0) << slot;
+        EXPECT_EQ(catalogue.NodeItem(slot).level, 0) << slot;
+        EXPECT_EQ(catalogue.NodeItem(slot).name, "") << slot;
     }
 }
 
@@ -311,7 +312,7 @@ TEST(CatalogueTest, ReloadingReplacesEverything) {
     EXPECT_EQ(catalogue.RecordCount(), 2);
     EXPECT_EQ(ChildSlots(catalogue.RootNode()), std::vector<int>{1});
     EXPECT_EQ(catalogue.TreeItems().size(), 1u);
-    EXPECT_EQ(catalogue.NodeItem(2).Level(), 0);
+    EXPECT_EQ(catalogue.NodeItem(2).level, 0);
 }
 
 TEST(PositionStateTest, StartsAtTheWholeCorpusWithNoVolume) {

@@ -34,7 +34,9 @@ TEST(FindParentNodeTest, AgreesWithTheCataloguesParentsOnRandomLevels) {
             const ContentsNodeTag* parent = FindParentNode(root, entries[k].level);
             parentOfSlot[static_cast<std::size_t>(slot)] = parent;
             if (!parent) continue;
-            auto node = std::make_unique<ContentsNodeTag>(catalogue.NodeItem(slot), slot);
+            const Entry& e = entries[k];
+            auto node = std::make_unique<ContentsNodeTag>(
+                CatalogueRecord::Make(e.name, e.level, e.docID, e.docNo, e.curFileName), slot);
             const_cast<ContentsNodeTag*>(parent)->AddChild(std::move(node));
         }
         for (int slot = 1; slot < catalogue.RecordCount(); ++slot) {
