@@ -203,13 +203,17 @@ long PageFaults() {
     return usage.ru_minflt + usage.ru_majflt;
 }
 
-long ResidentKiB() {
+// A field of /proc/self/status in KiB ("VmRSS:", "RssAnon:", "RssFile:").
+long StatusKiB(const char* field) {
     std::ifstream status("/proc/self/status");
     std::string line;
+    const std::size_t length = std::strlen(field);
     while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+        if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + length);
     return -1;
 }
+
+long ResidentKiB() { return StatusKiB("VmRSS:"); }
 
 int Startup(const std::string& dataDir) {
     const auto start = Clock::now();
@@ -340,6 +344,11 @@ int main(int argc, char** argv) {
             pagesOut << '\n';
         }
     }
-    std::fprintf(stderr, "resident after the mix: %ld KiB\n", ResidentKiB());
+    // Mapped corpus files count as resident where touched; they stay in the
+    // page cache, shared and reclaimable, while the process's own memory
+    // is the anonymous part.
+    std::fprintf(stderr,
+                 "resident after the mix: %ld KiB (own memory %ld KiB, mapped files %ld KiB)\n",
+                 ResidentKiB(), StatusKiB("RssAnon:"), StatusKiB("RssFile:"));
     return 0;
 }
