@@ -77,8 +77,6 @@ std::optional<Sight> CurrentHitSight(QWebEnginePage* page) {
     return sight;
 }
 
-QString Page(const QString& text) { return QStringLiteral("{\"runs\":[\"%1\"]}").arg(text); }
-
 }  // namespace
 
 class HitInSightTest : public testing_gui::ReaderFixture {
@@ -94,33 +92,25 @@ class HitInSightTest : public testing_gui::ReaderFixture {
     void hitStepsKeepTheHitInSight_data();
     void hitStepsKeepTheHitInSight();
     void turningTheTextKeepsTheHitInSight();
-
-  private:
-    QString m_wide;
 };
 
 void HitInSightTest::initTestCase() {
-    SetUpCorpus();
     // Page 1: the hit ends the first line of the text block, past the right
     // edge of a narrow view. Page 2: the hit is at the end of a long text,
     // many columns to the left when the text runs vertically. Page 3: the
     // hit begins the text. Page 4: hits at both ends.
     const QString verse = QStringLiteral("閏餘成歲律呂調陽");
-    const QString source = testing_gui::Volume(
+    SetUpCorpus(testing_gui::Volume(
         QStringLiteral("経部"), QStringLiteral("千字文"), QStringLiteral("巻一"), 1,
-        {Page(QStringLiteral("天地玄黃宇宙洪荒日月盈昃辰宿列張寒來暑往秋鶴") + verse.repeated(8)),
-         Page(QStringLiteral("雲騰致雨露結為霜").repeated(80) + QStringLiteral("鳳")),
-         Page(QStringLiteral("麟") + verse.repeated(40)),
-         Page(QStringLiteral("龍") + verse.repeated(60) + QStringLiteral("龍"))});
-    m_wide = m_root.filePath(QStringLiteral("wide"));
-    const QString error =
-        testing_gui::BuildCorpus(QStringLiteral(ORVALE_BUILD_PROGRAM), m_wide, source);
-    QVERIFY2(error.isEmpty(), qPrintable(error));
+        {testing_gui::Page(QStringLiteral("天地玄黃宇宙洪荒日月盈昃辰宿列張寒來暑往秋鶴") +
+                           verse.repeated(8)),
+         testing_gui::Page(QStringLiteral("雲騰致雨露結為霜").repeated(80) + QStringLiteral("鳳")),
+         testing_gui::Page(QStringLiteral("麟") + verse.repeated(40)),
+         testing_gui::Page(QStringLiteral("龍") + verse.repeated(60) + QStringLiteral("龍"))}));
 }
 
 void HitInSightTest::init() {
-    m_messages.clear();
-    MakeFrame(m_wide);
+    StartReader();
     m_frame->resize(800, 560);
     QTest::qWait(200);
 }
