@@ -2,23 +2,27 @@
 
 #include <algorithm>
 #include <map>
+#include <string>
+#include <string_view>
 #include <utility>
 
 namespace panel {
 
 Distribution BuildDistribution(std::span<const SearchNodeTag> rows) {
     Distribution d;
-    std::map<std::string, std::size_t> categoryAt;
-    std::map<std::pair<std::string, std::string>, std::size_t> titleAt;
+    // Keyed by the rows' own views of the catalogue's names.
+    std::map<std::string_view, std::size_t> categoryAt;
+    std::map<std::pair<std::string_view, std::string_view>, std::size_t> titleAt;
     for (const SearchNodeTag& row : rows) {
         auto [c, newCategory] = categoryAt.try_emplace(row.category, d.categories.size());
-        if (newCategory) d.categories.push_back({row.category, {}, 0, 0, false});
+        if (newCategory) d.categories.push_back({std::string(row.category), {}, 0, 0, false});
         DistributionEntry& category = d.categories[c->second];
         ++category.pages;
         category.hits += row.hits;
         auto [t, newTitle] =
             titleAt.try_emplace(std::make_pair(row.category, row.title), d.titles.size());
-        if (newTitle) d.titles.push_back({row.category, row.title, 0, 0, false});
+        if (newTitle)
+            d.titles.push_back({std::string(row.category), std::string(row.title), 0, 0, false});
         DistributionEntry& title = d.titles[t->second];
         ++title.pages;
         title.hits += row.hits;

@@ -91,14 +91,14 @@ std::vector<std::vector<std::string>> ParseExport(std::string_view text, ExportF
     return lines;
 }
 
-std::string CitationText(const std::string& category, const std::string& title,
-                         const std::string& volume, std::int32_t page, std::string_view left,
-                         std::string_view hit, std::string_view right) {
+std::string CitationText(std::string_view category, std::string_view title, std::string_view volume,
+                         std::int32_t page, std::string_view left, std::string_view hit,
+                         std::string_view right) {
     std::string out;
-    for (const std::string* name : {&category, &title, &volume}) {
-        if (name->empty()) continue;
+    for (const std::string_view name : {category, title, volume}) {
+        if (name.empty()) continue;
         if (!out.empty()) out += "・";
-        out += *name;
+        out += name;
     }
     if (page > 0) {
         if (!out.empty()) out += "・";

@@ -46,9 +46,9 @@ std::vector<std::vector<std::string>> ParseExport(std::string_view text, ExportF
 
 // "経部・詩経・巻一・1頁", and "「left hit right」" (without spaces) after it
 // when hit is not empty. Empty names are left out with their separator.
-std::string CitationText(const std::string& category, const std::string& title,
-                         const std::string& volume, std::int32_t page, std::string_view left,
-                         std::string_view hit, std::string_view right);
+std::string CitationText(std::string_view category, std::string_view title, std::string_view volume,
+                         std::int32_t page, std::string_view left, std::string_view hit,
+                         std::string_view right);
 
 // Context characters either side of the hit in a citation.
 inline constexpr int kCitationContext = 10;

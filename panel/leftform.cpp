@@ -336,9 +336,8 @@ void CLeftForm::FillResultPage() {
     UpdatePagingControls();
     for (const SearchNodeTag& row :
          m_paging.PageRows(std::span<const SearchNodeTag>(m_rows.data(), m_rows.size()))) {
-        m_resultList->AddRow(QString::fromStdString(row.category),
-                             QString::fromStdString(row.title), QString::fromStdString(row.volume),
-                             row.page, row.recordIndex);
+        m_resultList->AddRow(QString::fromUtf8(row.category), QString::fromUtf8(row.title),
+                             QString::fromUtf8(row.volume), row.page, row.recordIndex);
     }
     ShowSummary(*m_summary, m_rows,
                 FillContextColumn(*m_resultList, m_index, m_listed.keyword, m_listed.textLayer,

@@ -46,11 +46,11 @@ QVariant ParallelsModel::data(const QModelIndex& index, int role) const {
         const SearchNodeTag& name = m_names[row];
         switch (index.column()) {
             case kCategory:
-                return QString::fromStdString(name.category);
+                return QString::fromUtf8(name.category);
             case kTitle:
-                return QString::fromStdString(name.title);
+                return QString::fromUtf8(name.title);
             case kVolume:
-                return QString::fromStdString(name.volume);
+                return QString::fromUtf8(name.volume);
             case kPage:
                 return name.page;
             case kLongest:

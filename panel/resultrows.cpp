@@ -61,9 +61,8 @@ class ScopeLookup {
     bool m_grandchildIndexed = false;
 };
 
-const std::string& NameOf(const ContentsNodeTag* node) {
-    static const std::string kNone;
-    return node ? node->name : kNone;
+std::string_view NameOf(const ContentsNodeTag* node) {
+    return node ? std::string_view(node->name) : std::string_view();
 }
 
 // Category, title and volume nodes of a scope deeper than a volume: its
@@ -169,7 +168,7 @@ std::int64_t BuildRows(const ContentsNodeTag* scope, std::span<const std::uint32
     const bool wholeCorpus = scope->wholeCorpus;
 
     // The rows are first gathered as small records and put in order, so
-    // that the names are copied once, into their final place.
+    // that each row is written once, into its final place.
     std::vector<Pending> pending;
     // The rows of a frequent character run to hundreds of megabytes:
     // faulting them in 4 KiB pages costs more than building them.
@@ -203,7 +202,7 @@ std::int64_t BuildRows(const ContentsNodeTag* scope, std::span<const std::uint32
         SearchNodeTag& row = rows.emplace_back();
         row.category = NameOf(p.category);
         row.title = NameOf(p.title);
-        if (p.volume) row.volume = p.volume->name;
+        row.volume = NameOf(p.volume);
         row.recordIndex = static_cast<std::int32_t>(p.record);
         row.page = p.page;
         row.hits = p.hits;

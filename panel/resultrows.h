@@ -4,12 +4,17 @@
 //
 // BuildRows is a free function over the scope node and the index's hit
 // arrays; the caller owns the rows (the form keeps them until the next
-// search). The names are copies, so rows outlive the catalogue.
+// search). The names are views of the catalogue's own names, not copies:
+// a search of a frequent character lists millions of rows, and copying
+// three names into each cost more than the search. Rows are valid while
+// the catalogue that named them stays loaded; the form loads its
+// catalogue once, and the tools keep theirs for the whole command.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "panel/contentsnode.h"
@@ -17,9 +22,9 @@
 namespace panel {
 
 struct SearchNodeTag {
-    std::string category;          // name of the category holding the page
-    std::string title;             // name of the title, or empty
-    std::string volume;            // name of the volume, or empty
+    std::string_view category;     // name of the category holding the page
+    std::string_view title;        // name of the title, or empty
+    std::string_view volume;       // name of the volume, or empty
     std::int32_t recordIndex = 0;  // 0-based page record index
     std::int32_t page = 0;         // page number within the volume; 0 when no volume
     std::int32_t hits = 0;         // hit places on the page

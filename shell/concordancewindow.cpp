@@ -89,9 +89,9 @@ class KwicTableModel : public QAbstractTableModel {
             case kRight:
                 return ToQString(line.right);
             case kTitle:
-                return row ? QString::fromStdString(row->title) : QString();
+                return row ? QString::fromUtf8(row->title) : QString();
             case kVolume:
-                return row ? QString::fromStdString(row->volume) : QString();
+                return row ? QString::fromUtf8(row->volume) : QString();
             case kPage:
                 return row ? row->page : QVariant();
             default:

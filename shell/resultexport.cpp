@@ -86,8 +86,15 @@ bool SaveResults(panel::CLeftForm& form, QWidget* parent, QString path, const No
     std::vector<engine::HitSpan> hits;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     for (const panel::SearchNodeTag& row : rows) {
-        panel::ExportRow e{row.category, row.title, row.volume, row.page, row.recordIndex,
-                           row.hits,     {},        {},         {}};
+        panel::ExportRow e{std::string(row.category),
+                           std::string(row.title),
+                           std::string(row.volume),
+                           row.page,
+                           row.recordIndex,
+                           row.hits,
+                           {},
+                           {},
+                           {}};
         lines.clear();
         engine::AppendPageLines(form.Index().PageStore(),
                                 static_cast<std::uint32_t>(row.recordIndex), query,

@@ -57,11 +57,13 @@ TEST(Citation, NamesThePageAndQuotesTheHit) {
 }
 
 TEST(Distribution, TotalsEqualTheRowsAndTheRestSumsTheTail) {
+    // Rows view their names, as they view a catalogue's.
+    std::vector<std::string> titles;
+    for (int t = 0; t < 25; ++t) titles.push_back("書" + std::to_string(t));
     std::vector<SearchNodeTag> rows;
     for (int t = 0; t < 25; ++t) {
-        for (int p = 0; p <= t; ++p) {
-            rows.push_back({t % 2 ? "甲" : "乙", "書" + std::to_string(t), "巻", 0, p, 2});
-        }
+        for (int p = 0; p <= t; ++p)
+            rows.push_back({t % 2 ? "甲" : "乙", titles[t], "巻", 0, p, 2});
     }
     const Distribution d = BuildDistribution(rows);
     std::int64_t hits = 0;

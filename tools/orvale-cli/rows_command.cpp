@@ -8,7 +8,8 @@
 
 namespace cli {
 
-std::string TabField(std::string text) {
+std::string TabField(std::string_view name) {
+    std::string text(name);
     for (char& c : text) {
         if (c == '\t' || c == '\n' || c == '\r') c = ' ';
     }

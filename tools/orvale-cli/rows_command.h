@@ -22,7 +22,7 @@ namespace cli {
 inline constexpr const char* kNoScopeMessage = "検索範囲をまた指定していません。";
 
 // A name as one tab-separated field: tabs and line ends become spaces.
-std::string TabField(std::string text);
+std::string TabField(std::string_view name);
 
 // Writes to out exactly what kvt.txt would hold for <dataDir>/kvt.dir.
 // Returns 0; 1 with a message on err when kvt.dir cannot be opened. A note
