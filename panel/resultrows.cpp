@@ -14,30 +14,46 @@ namespace {
 // Finds the first child, or the first grandchild, of one scope node that
 // holds a record; uses the node's range index unless told to scan or the
 // index does not cover the current children.
+//
+// The hits of a search come in runs on the pages of one volume. Where an
+// index is in order and disjoint, the node that held the last record is the
+// only one that can hold the next, so it is asked before the index is.
 class ScopeLookup {
   public:
-    ScopeLookup(const ContentsNodeTag& scope, RowLookup lookup) : m_scope(scope) {
-        const bool indexed = lookup == RowLookup::Indexed;
-        m_childIndexed = indexed && scope.childRanges.Size() == scope.children.size();
+    ScopeLookup(const ContentsNodeTag& scope, RowLookup lookup)
+        : m_scope(scope), m_indexed(lookup == RowLookup::Indexed) {
+        m_childIndexed = m_indexed && scope.childRanges.Size() == scope.children.size();
         std::size_t grandchildren = 0;
         for (const auto& child : scope.children) grandchildren += child->children.size();
-        m_grandchildIndexed = indexed && scope.grandchildRanges.Size() == grandchildren;
+        m_grandchildIndexed = m_indexed && scope.grandchildRanges.Size() == grandchildren;
+        m_child.disjoint = m_childIndexed && scope.childRanges.Sorted();
+        m_grandchild.disjoint = m_grandchildIndexed && scope.grandchildRanges.Sorted();
     }
 
-    const ContentsNodeTag* Child(std::uint32_t n) const {
-        if (m_childIndexed) return m_scope.childRanges.Find(n);
+    const ContentsNodeTag* Child(std::uint32_t n) {
+        if (const ContentsNodeTag* last = m_child.Reuse(n)) return last;
+        if (m_childIndexed) return m_child.Keep(m_scope.childRanges.Find(n));
         for (const auto& child : m_scope.children) {
             if (child->Holds(n)) return child.get();
         }
         return nullptr;
     }
 
-    // The first child of node that holds n; node is below the scope.
-    static const ContentsNodeTag* ChildOf(const ContentsNodeTag* node, std::uint32_t n,
-                                          RowLookup lookup) {
+    // The first child of node that holds n; node is a child (depth 0) or a
+    // grandchild (depth 1) of the scope.
+    const ContentsNodeTag* ChildOf(int depth, const ContentsNodeTag* node, std::uint32_t n) {
         if (!node) return nullptr;
-        if (lookup == RowLookup::Indexed && node->childRanges.Size() == node->children.size()) {
-            return node->childRanges.Find(n);
+        Recent& recent = m_below[depth];
+        if (recent.parent == node) {
+            if (const ContentsNodeTag* last = recent.Reuse(n)) return last;
+        } else {
+            recent.parent = node;
+            recent.last = nullptr;
+            recent.disjoint = m_indexed && node->childRanges.Size() == node->children.size() &&
+                              node->childRanges.Sorted();
+        }
+        if (m_indexed && node->childRanges.Size() == node->children.size()) {
+            return recent.Keep(node->childRanges.Find(n));
         }
         for (const auto& child : node->children) {
             if (child->Holds(n)) return child.get();
@@ -45,8 +61,9 @@ class ScopeLookup {
         return nullptr;
     }
 
-    const ContentsNodeTag* Grandchild(std::uint32_t n) const {
-        if (m_grandchildIndexed) return m_scope.grandchildRanges.Find(n);
+    const ContentsNodeTag* Grandchild(std::uint32_t n) {
+        if (const ContentsNodeTag* last = m_grandchild.Reuse(n)) return last;
+        if (m_grandchildIndexed) return m_grandchild.Keep(m_scope.grandchildRanges.Find(n));
         for (const auto& child : m_scope.children) {
             for (const auto& grandchild : child->children) {
                 if (grandchild->Holds(n)) return grandchild.get();
@@ -56,9 +73,28 @@ class ScopeLookup {
     }
 
   private:
+    // The last node one disjoint index answered.
+    struct Recent {
+        const ContentsNodeTag* parent = nullptr;
+        const ContentsNodeTag* last = nullptr;
+        bool disjoint = false;
+
+        const ContentsNodeTag* Reuse(std::uint32_t n) const {
+            return last != nullptr && last->Holds(n) ? last : nullptr;
+        }
+        const ContentsNodeTag* Keep(const ContentsNodeTag* found) {
+            if (disjoint) last = found;
+            return found;
+        }
+    };
+
     const ContentsNodeTag& m_scope;
+    bool m_indexed = false;
     bool m_childIndexed = false;
     bool m_grandchildIndexed = false;
+    Recent m_child;
+    Recent m_grandchild;
+    Recent m_below[2];
 };
 
 std::string_view NameOf(const ContentsNodeTag* node) {
@@ -77,7 +113,7 @@ void AncestorsByLevel(const ContentsNodeTag& scope, const ContentsNodeTag*& cate
 }
 
 // Category, title and volume of page record n inside a scope node.
-void NameByScope(const ContentsNodeTag& scope, const ScopeLookup& find, std::uint32_t n,
+void NameByScope(const ContentsNodeTag& scope, ScopeLookup& find, std::uint32_t n,
                  const ContentsNodeTag*& category, const ContentsNodeTag*& title,
                  const ContentsNodeTag*& volume) {
     const ContentsNodeTag* parent = scope.parent;
@@ -164,7 +200,7 @@ std::int64_t BuildRows(const ContentsNodeTag* scope, std::span<const std::uint32
     rows.clear();
     std::int64_t total = 0;
     if (!scope) return total;
-    const ScopeLookup find(*scope, lookup);
+    ScopeLookup find(*scope, lookup);
     const bool wholeCorpus = scope->wholeCorpus;
 
     // The rows are first gathered as small records and put in order, so
@@ -181,8 +217,8 @@ std::int64_t BuildRows(const ContentsNodeTag* scope, std::span<const std::uint32
         Pending row{nullptr, nullptr, nullptr, 0, r, 0};
         if (wholeCorpus) {
             row.category = find.Child(n);
-            row.title = ScopeLookup::ChildOf(row.category, n, lookup);
-            row.volume = ScopeLookup::ChildOf(row.title, n, lookup);
+            row.title = find.ChildOf(0, row.category, n);
+            row.volume = find.ChildOf(1, row.title, n);
         } else {
             NameByScope(*scope, find, n, row.category, row.title, row.volume);
         }

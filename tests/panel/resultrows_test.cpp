@@ -253,10 +253,14 @@ TEST(BuildRowsLookupTest, IndexedLookupGivesTheRowsOfTheLinearScan) {
         std::vector<std::uint32_t> records(200);
         std::vector<std::uint32_t> places(200);
         for (auto& r : records) r = record(random);
+        // A search gives its hits ascending, in runs on the pages of one
+        // volume; the lookup of the last node is then reused.
+        if (round % 4 < 2) std::sort(records.begin(), records.end());
         records.push_back(0xFFFFFFFFu);
         for (std::size_t i = 0; i < places.size(); ++i) places[i] = static_cast<std::uint32_t>(i);
-        for (int slot = 1; slot < catalogue.RecordCount(); ++slot) {
-            const ContentsNodeTag* scope = catalogue.ScopeNode(slot);
+        for (int slot = 0; slot < catalogue.RecordCount(); ++slot) {
+            const ContentsNodeTag* scope =
+                slot == 0 ? &catalogue.RootNode() : catalogue.ScopeNode(slot);
             if (ordered && scope && scope->level == 1 && scope->grandchildRanges.Size() > 0) {
                 EXPECT_TRUE(scope->childRanges.Sorted());
                 EXPECT_TRUE(scope->grandchildRanges.Sorted());
