@@ -157,6 +157,29 @@ BENCHMARK(BM_CorpusCategoryRows)
     ->Arg(static_cast<int>(panel::RowLookup::Linear))
     ->Unit(benchmark::kMillisecond);
 
+// The rows of the whole corpus, as the window lists them: every hit a row,
+// named by three lookups. With fresh rows (fresh:1) every run starts from an
+// empty vector, as the window's first search does; otherwise the rows keep
+// their memory from run to run, as later searches do.
+void BM_CorpusWholeRows(benchmark::State& state) {
+    RealCorpus& corpus = Real();
+    if (!corpus.ready) {
+        state.SkipWithError("set ORVALE_BENCH_DATA to a corpus folder");
+        return;
+    }
+    const bool fresh = state.range(0) != 0;
+    const panel::ContentsNodeTag* whole = &corpus.catalogue.RootNode();
+    std::vector<panel::SearchNodeTag> rows;
+    for (auto _ : state) {
+        if (fresh) std::vector<panel::SearchNodeTag>().swap(rows);
+        benchmark::DoNotOptimize(
+            panel::BuildRows(whole, corpus.hitRecords, corpus.hitPlaces, rows));
+    }
+    state.SetLabel(corpus.character + " in the whole corpus");
+    state.counters["rows"] = static_cast<double>(rows.size());
+}
+BENCHMARK(BM_CorpusWholeRows)->ArgName("fresh")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // The whole road after a click on 検索: search, copy of the hit arrays, rows.
 void BM_CorpusSearchAndRows(benchmark::State& state) {
     RealCorpus& corpus = Real();
