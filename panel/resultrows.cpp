@@ -233,8 +233,12 @@ std::int64_t BuildRows(const ContentsNodeTag* scope, std::span<const std::uint32
 
     const std::vector<std::uint32_t> order = RowOrder(pending);
     engine::ReserveLarge(rows, pending.size());
-    for (const std::uint32_t k : order) {
-        const Pending& p = pending[k];
+    // In page order the pending rows are read far apart (one per volume for
+    // each page number): they are asked for a few rows ahead.
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t at = 0; at < order.size(); ++at) {
+        if (at + kAhead < order.size()) __builtin_prefetch(&pending[order[at + kAhead]]);
+        const Pending& p = pending[order[at]];
         SearchNodeTag& row = rows.emplace_back();
         row.category = NameOf(p.category);
         row.title = NameOf(p.title);
