@@ -21,52 +21,16 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <functional>
-#include <numbers>
 #include <vector>
 
 #include "panel/scrolltoolbar.h"
+#include "resources/artworkpalette.h"
+#include "resources/drawpictures.h"
 #include "widgets/imagestrip.h"
 
+namespace artwork {
+
 namespace {
-
-constexpr double kPi = std::numbers::pi;
-
-// Colours of the artwork: ink, vermilion, paper, indigo, gold.
-const QColor kInk(52, 36, 24);
-const QColor kInkHot(24, 16, 10);
-const QColor kVermilion(176, 44, 36);
-const QColor kVermilionHot(214, 52, 38);
-const QColor kPaper(246, 238, 220);
-const QColor kIndigo(36, 52, 84);
-const QColor kGold(190, 152, 88);
-const QColor kFaded(150, 138, 120);
-
-// A deterministic hash noise in [0, 1).
-double Hash(int x, int y, int seed) {
-    std::uint32_t h = static_cast<std::uint32_t>(x) * 374761393u +
-                      static_cast<std::uint32_t>(y) * 668265263u +
-                      static_cast<std::uint32_t>(seed) * 2246822519u;
-    h = (h ^ (h >> 13)) * 1274126177u;
-    h ^= h >> 16;
-    return (h & 0xFFFFFF) / static_cast<double>(0x1000000);
-}
-
-// Smooth noise along x with period `period`, built from whole cycles so that
-// it tiles.
-double PeriodicNoise(double x, int period, int seed) {
-    double value = 0;
-    double weight = 0;
-    for (int octave = 1; octave <= 24; octave += 1 + octave / 3) {
-        const double amplitude = 1.0 / std::sqrt(static_cast<double>(octave));
-        const double phase = Hash(octave, 7, seed) * 2 * kPi;
-        value += amplitude * std::sin(2 * kPi * octave * x / period + phase);
-        weight += amplitude;
-    }
-    return value / weight;
-}
-
-int Clamp255(double v) { return static_cast<int>(std::lround(std::clamp(v, 0.0, 255.0))); }
 
 // Warm silk: fine horizontal threads, a faint weave and a soft fold of light,
 // all periodic across the width so the texture tiles without a seam.
@@ -449,215 +413,6 @@ QImage DrawTreeImage(bool open) {
     return image;
 }
 
-// A square seal with four characters, read from the right column down.
-void Seal(QPainter& p, const QRectF& box, const QString& glyphs, const QColor& colour) {
-    p.setPen(Qt::NoPen);
-    p.setBrush(colour);
-    p.drawRoundedRect(box, box.width() * 0.06, box.width() * 0.06);
-    p.setPen(QPen(QColor(250, 238, 224), box.width() * 0.03));
-    p.setBrush(Qt::NoBrush);
-    const double inset = box.width() * 0.09;
-    p.drawRect(box.adjusted(inset, inset, -inset, -inset));
-    QFont font(QStringLiteral("Noto Serif CJK JP"));
-    font.setPixelSize(std::max(1, static_cast<int>(box.width() * 0.34)));
-    font.setBold(true);
-    p.setFont(font);
-    p.setPen(QColor(250, 238, 224));
-    const QRectF inner = box.adjusted(inset * 1.4, inset * 1.2, -inset * 1.4, -inset * 1.6);
-    const double half = inner.width() / 2;
-    for (int i = 0; i < 4 && i < glyphs.size(); ++i) {
-        const double x = i < 2 ? inner.left() + half : inner.left();
-        const double y = inner.top() + (i % 2) * inner.height() / 2;
-        p.drawText(QRectF(x, y, half, inner.height() / 2), Qt::AlignCenter, glyphs.mid(i, 1));
-    }
-}
-
-void PaperGround(QImage& image, int seed) {
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const double fibre = (Hash(x, y, seed) - 0.5) * 7.0 +
-                                 PeriodicNoise(x + y * 29.0, image.width(), seed + y % 5) * 3.0;
-            const double dx = (x - image.width() / 2.0) / image.width();
-            const double dy = (y - image.height() / 2.0) / image.height();
-            const double vignette = 1.0 - 0.22 * (dx * dx + dy * dy) * 2.2;
-            image.setPixel(
-                x, y,
-                qRgb(Clamp255((244 + fibre) * vignette), Clamp255((234 + fibre) * vignette),
-                     Clamp255((212 + fibre * 0.9) * vignette)));
-        }
-    }
-}
-
-// The about picture: paper, a double frame, distant ink-wash hills, the name
-// and a seal.
-QImage DrawAboutPicture() {
-    constexpr int kWidth = 500;
-    constexpr int kHeight = 350;
-    QImage image(kWidth, kHeight, QImage::Format_RGB32);
-    PaperGround(image, 21);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-
-    // Hills in ink wash, three layers fading into the distance.
-    const struct {
-        double base, height, phase;
-        int alpha;
-    } layers[] = {{250, 70, 0.3, 28}, {272, 55, 1.9, 46}, {300, 40, 3.1, 70}};
-    for (const auto& layer : layers) {
-        QPainterPath hill;
-        hill.moveTo(16, kHeight - 16);
-        for (int x = 16; x <= kWidth - 16; x += 4) {
-            const double u = x / static_cast<double>(kWidth);
-            const double y = layer.base - layer.height *
-                                              (0.55 * std::sin(u * 5.1 + layer.phase) +
-                                               0.30 * std::sin(u * 11.3 + layer.phase * 2) +
-                                               0.15 * std::sin(u * 23.0 + layer.phase)) *
-                                              std::sin(u * kPi);
-            hill.lineTo(x, y);
-        }
-        hill.lineTo(kWidth - 16, kHeight - 16);
-        hill.closeSubpath();
-        QLinearGradient wash(0, layer.base - layer.height, 0, kHeight);
-        wash.setColorAt(0.0, QColor(40, 48, 60, layer.alpha));
-        wash.setColorAt(1.0, QColor(40, 48, 60, 0));
-        p.setPen(Qt::NoPen);
-        p.setBrush(wash);
-        p.drawPath(hill);
-    }
-
-    // Double frame with cut corners.
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(kInk, 2.4));
-    p.drawRect(QRectF(12, 12, kWidth - 24, kHeight - 24));
-    p.setPen(QPen(kInk, 0.9));
-    p.drawRect(QRectF(18, 18, kWidth - 36, kHeight - 36));
-    p.setPen(QPen(kGold, 1.2));
-    for (const QPointF corner : {QPointF(18, 18), QPointF(kWidth - 18, 18),
-                                 QPointF(18, kHeight - 18), QPointF(kWidth - 18, kHeight - 18)}) {
-        p.drawEllipse(corner, 4, 4);
-    }
-
-    // Title slip on the right, as on a bound volume's cover.
-    const QRectF slip(kWidth - 86, 40, 42, 190);
-    p.setPen(QPen(kInk, 1.0));
-    p.setBrush(QColor(250, 246, 234));
-    p.drawRect(slip);
-    p.drawRect(slip.adjusted(3, 3, -3, -3));
-    QFont slipFont(QStringLiteral("Noto Serif CJK JP"));
-    slipFont.setPixelSize(24);
-    p.setFont(slipFont);
-    p.setPen(kInk);
-    const QString slipText = QStringLiteral("漢籍全文検索");
-    for (qsizetype i = 0; i < slipText.size(); ++i) {
-        p.drawText(
-            QRectF(slip.left(), slip.top() + 8 + 29.0 * static_cast<double>(i), slip.width(), 29),
-            Qt::AlignCenter, slipText.mid(i, 1));
-    }
-
-    // The name.
-    QFont title(QStringLiteral("DejaVu Serif"));
-    title.setPixelSize(64);
-    title.setLetterSpacing(QFont::AbsoluteSpacing, 3);
-    p.setFont(title);
-    p.setPen(QColor(255, 252, 240, 180));
-    p.drawText(QRectF(40, 70 + 2, 340, 90).translated(1.5, 0), Qt::AlignCenter,
-               QStringLiteral("Orvale"));
-    p.setPen(kInk);
-    p.drawText(QRectF(40, 70, 340, 90), Qt::AlignCenter, QStringLiteral("Orvale"));
-
-    p.setPen(QPen(kGold, 1.2));
-    p.drawLine(QPointF(90, 168), QPointF(330, 168));
-    p.setBrush(kGold);
-    p.drawEllipse(QPointF(210, 168), 2.4, 2.4);
-
-    QFont subtitle(QStringLiteral("Noto Serif CJK JP"));
-    subtitle.setPixelSize(17);
-    subtitle.setLetterSpacing(QFont::AbsoluteSpacing, 4);
-    p.setFont(subtitle);
-    p.setPen(QColor(80, 60, 44));
-    p.drawText(QRectF(40, 178, 340, 30), Qt::AlignCenter,
-               QStringLiteral("古典漢籍の閲覧と全文検索"));
-
-    QFont version(QStringLiteral("DejaVu Serif"));
-    version.setPixelSize(13);
-    version.setItalic(true);
-    p.setFont(version);
-    p.setPen(QColor(96, 78, 60));
-    p.drawText(QRectF(40, 212, 340, 22), Qt::AlignCenter, QStringLiteral("Version 0.1"));
-
-    Seal(p, QRectF(kWidth - 108, kHeight - 98, 56, 56), QStringLiteral("典籍之印"), kVermilion);
-    return image;
-}
-
-// The application icon at any size: an indigo volume with a paper title slip
-// and a vermilion seal.
-QImage DrawAppIcon(int size) {
-    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    const double s = size / 64.0;
-    p.scale(s, s);
-    // Pages seen from the fore-edge, then the cover.
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(236, 226, 204));
-    p.drawRoundedRect(QRectF(12, 6, 46, 55), 3, 3);
-    p.setPen(QPen(QColor(190, 176, 150), 0.8));
-    for (double y = 9; y < 60; y += 2.6) p.drawLine(QPointF(55, y), QPointF(57.5, y));
-    QLinearGradient cover(0, 3, 0, 58);
-    cover.setColorAt(0, QColor(52, 72, 112));
-    cover.setColorAt(1, QColor(28, 40, 66));
-    p.setPen(QPen(QColor(18, 26, 44), 1.2));
-    p.setBrush(cover);
-    p.drawRoundedRect(QRectF(6, 3, 48, 55), 3, 3);
-    // Stitching along the right edge.
-    p.setPen(QPen(QColor(226, 214, 190), 1.6));
-    p.drawLine(QPointF(46, 4), QPointF(46, 57));
-    for (double y : {12.0, 23.0, 34.0, 45.0}) p.drawLine(QPointF(46, y), QPointF(54, y));
-    // Title slip.
-    p.setPen(QPen(QColor(120, 100, 80), 0.8));
-    p.setBrush(kPaper);
-    p.drawRect(QRectF(11, 8, 12, 36));
-    if (size >= 32) {
-        p.setPen(QPen(kInk, 1.6, Qt::SolidLine, Qt::RoundCap));
-        for (double y : {13.0, 19.0, 25.0, 31.0}) p.drawLine(QPointF(15, y), QPointF(19, y));
-    }
-    Seal(p, QRectF(28, 38, 16, 16), size >= 48 ? QStringLiteral("典籍之印") : QString(),
-         kVermilion);
-    return image;
-}
-
-// A small slider cursor: a horizontal double arrow with a grip, outlined so it
-// shows on light and dark ground. Hot spot at the centre (16, 16).
-QImage DrawCursor() {
-    QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath arrow;
-    arrow.moveTo(3, 16);
-    arrow.lineTo(10, 9);
-    arrow.lineTo(10, 13.5);
-    arrow.lineTo(22, 13.5);
-    arrow.lineTo(22, 9);
-    arrow.lineTo(29, 16);
-    arrow.lineTo(22, 23);
-    arrow.lineTo(22, 18.5);
-    arrow.lineTo(10, 18.5);
-    arrow.lineTo(10, 23);
-    arrow.closeSubpath();
-    p.setPen(QPen(Qt::white, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(Qt::white);
-    p.drawPath(arrow);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(30, 22, 16));
-    p.drawPath(arrow);
-    p.setBrush(kVermilion);
-    p.drawRect(QRectF(14.8, 11, 2.4, 10));
-    return image;
-}
-
 bool Save(const QImage& image, const QDir& folder, const QString& name) {
     const QString path = folder.filePath(name);
     if (!image.save(path, "PNG")) {
@@ -670,18 +425,8 @@ bool Save(const QImage& image, const QDir& folder, const QString& name) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: orvale-artwork OUTPUT_FOLDER\n");
-        return 2;
-    }
-    const QDir folder(QString::fromLocal8Bit(argv[1]));
-    if (!folder.exists()) {
-        std::fprintf(stderr, "orvale-artwork: no folder %s\n", argv[1]);
-        return 1;
-    }
+// Writes every picture into folder; false when one could not be written.
+bool WriteArtwork(const QDir& folder) {
     const QImage texture = DrawTexture(600, 47);
     bool ok = Save(texture, folder, QStringLiteral("bmp171.png"));
     ok = Save(DrawToolbarStrip(Look::Normal, texture), folder, QStringLiteral("bmp172.png")) && ok;
@@ -697,5 +442,22 @@ int main(int argc, char** argv) {
     ok = Save(DrawAppIcon(16), folder, QStringLiteral("icon143.png")) && ok;
     ok = Save(DrawAppIcon(256), folder, QStringLiteral("orvale.png")) && ok;
     ok = Save(DrawCursor(), folder, QStringLiteral("cursor149.png")) && ok;
-    return ok ? 0 : 1;
+    return ok;
+}
+
+}  // namespace artwork
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: orvale-artwork OUTPUT_FOLDER\n");
+        return 2;
+    }
+    const QDir folder(QString::fromLocal8Bit(argv[1]));
+    if (!folder.exists()) {
+        std::fprintf(stderr, "orvale-artwork: no folder %s\n", argv[1]);
+        return 1;
+    }
+    return artwork::WriteArtwork(folder) ? 0 : 1;
 }
