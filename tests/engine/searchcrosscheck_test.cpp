@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -142,14 +143,21 @@ std::string ReadAll(const std::string& path) {
 }
 
 // Writes <dir>/Index-idx.acc for the corpus in dir, with a table for every
-// stream, and spoils it as kind says; returns the intact file's bytes.
+// stream, and spoils it as kind says; returns the intact file's bytes. With
+// tablesAfterPairs, a third of the tables' bytes fit their own share and the
+// others come after the pair lists, from what the pairs leave of theirs.
 std::string WriteAcceleratorFile(const std::string& dir, AcceleratorKind kind,
-                                 const std::string& otherCorpusFile, std::mt19937& random) {
+                                 const std::string& otherCorpusFile, std::mt19937& random,
+                                 bool tablesAfterPairs) {
     CIndex index;
     if (!index.Load(dir, "Index", Full)) return {};
     const std::string path = dir + "/Index-idx.acc";
     // Every stream gets a table and every pair that narrows at all a list.
     build::WriteAccelerator(index, path, {UINT64_MAX, 0, UINT64_MAX, 1});
+    if (tablesAfterPairs) {
+        const std::uint64_t all = std::filesystem::file_size(path);
+        build::WriteAccelerator(index, path, {all / 3, 0, UINT64_MAX / 2, 1});
+    }
     const std::string intact = ReadAll(path);
     std::string bytes = intact;
     switch (kind) {
@@ -218,7 +226,7 @@ TEST(SearchCrossCheckTest, MatchesBruteForceOnRandomCorpora) {
         ASSERT_EQ(plain.AcceleratorStatus(), AcceleratorState::Missing);
         const auto kind = static_cast<AcceleratorKind>(seed % 5);
         const std::string intact =
-            WriteAcceleratorFile(dir.Path(), kind, previousAccelerator, random);
+            WriteAcceleratorFile(dir.Path(), kind, previousAccelerator, random, seed % 10 == 0);
         ASSERT_FALSE(intact.empty());
         CIndex withFile;
         ASSERT_TRUE(withFile.Load(dir.Path(), "Index", Full));

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -132,8 +133,7 @@ AcceleratorCounts WriteAccelerator(const engine::CIndex& index, const std::strin
     std::vector<std::uint8_t> section;
     std::vector<PairStream> common;
     std::uint64_t used = 0;
-    for (const Candidate& c : ranked) {
-        if (used + c.sectionBytes > limits.budget) continue;
+    const auto writeTable = [&](const Candidate& c) {
         used += c.sectionBytes;
         engine::EntryTable table;
         engine::BuildEntryTable(tables.view, c.firstBlock, c.lastPage, table);
@@ -153,10 +153,16 @@ AcceleratorCounts WriteAccelerator(const engine::CIndex& index, const std::strin
             directory.back().code = code;
         }
         out.Write(section.data(), section.size());
-        if (!table.bits.empty()) {
-            common.push_back({c.firstBlock, static_cast<std::uint32_t>(table.pages.size()),
-                              c.lastPage, c.codes});
-        }
+        return table.bits.empty() ? std::uint32_t{0}
+                                  : static_cast<std::uint32_t>(table.pages.size());
+    };
+    std::vector<bool> written(ranked.size(), false);
+    for (std::size_t k = 0; k < ranked.size(); ++k) {
+        const Candidate& c = ranked[k];
+        if (used + c.sectionBytes > limits.budget) continue;
+        written[k] = true;
+        if (const std::uint32_t pageCount = writeTable(c); pageCount > 0)
+            common.push_back({c.firstBlock, pageCount, c.lastPage, c.codes});
     }
     std::vector<PairList> pairs =
         CollectPairs(tables.view, common, limits.narrowing, limits.pairBudget);
@@ -168,6 +174,18 @@ AcceleratorCounts WriteAccelerator(const engine::CIndex& index, const std::strin
                                  static_cast<std::uint32_t>(pair.pages.size()), 0, out.Size(),
                                  engine::HashBytes(section.data(), section.size())});
         out.Write(section.data(), section.size());
+        used += section.size();
+    }
+    // What the pair lists leave of their share goes to more tables, in the
+    // same order (the pairs of these are not listed).
+    const std::uint64_t whole = limits.budget > UINT64_MAX - limits.pairBudget
+                                    ? UINT64_MAX
+                                    : limits.budget + limits.pairBudget;
+    for (std::size_t k = 0; k < ranked.size(); ++k) {
+        const Candidate& c = ranked[k];
+        if (written[k] || used + c.sectionBytes > whole) continue;
+        written[k] = true;
+        writeTable(c);
     }
     std::sort(pairDirectory.begin(), pairDirectory.end(),
               [](const engine::AcceleratorPair& a, const engine::AcceleratorPair& b) {

@@ -2,7 +2,8 @@
 // engine/accelerator.h): for each index scope, <stem>-idx.acc with the entry
 // tables of the codes whose streams cost the most to decode, as many as fit
 // in kAcceleratorShare of the folder's other files (shared out by the sizes
-// of the scopes' postings). Streams shared by several codes are stored once.
+// of the scopes' postings), and page lists of character pairs in kPairShare;
+// tables also take what the pair lists leave. Streams shared by several codes are stored once.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +29,8 @@ struct AcceleratorCounts {
 // tables stay within budget bytes, none shorter than leastStreamBytes. Pairs
 // of characters that both have a table with a page bitmap get a page list
 // when it names at most 1/narrowing of the rarer one's pages, rarest first,
-// within pairBudget bytes.
+// within pairBudget bytes. What the pair lists leave of pairBudget then
+// takes further tables, in the same order.
 struct AcceleratorLimits {
     std::uint64_t budget = 0;
     std::uint64_t leastStreamBytes = 4096;
