@@ -22,43 +22,18 @@ class ScopeLookup {
   public:
     ScopeLookup(const ContentsNodeTag& scope, RowLookup lookup)
         : m_scope(scope), m_indexed(lookup == RowLookup::Indexed) {
-        m_childIndexed = m_indexed && scope.childRanges.Size() == scope.children.size();
         std::size_t grandchildren = 0;
         for (const auto& child : scope.children) grandchildren += child->children.size();
         m_grandchildIndexed = m_indexed && scope.grandchildRanges.Size() == grandchildren;
-        m_child.disjoint = m_childIndexed && scope.childRanges.Sorted();
         m_grandchild.disjoint = m_grandchildIndexed && scope.grandchildRanges.Sorted();
     }
 
-    const ContentsNodeTag* Child(std::uint32_t n) {
-        if (const ContentsNodeTag* last = m_child.Reuse(n)) return last;
-        if (m_childIndexed) return m_child.Keep(m_scope.childRanges.Find(n));
-        for (const auto& child : m_scope.children) {
-            if (child->Holds(n)) return child.get();
-        }
-        return nullptr;
-    }
+    const ContentsNodeTag* Child(std::uint32_t n) { return ChildOf(m_child, &m_scope, n); }
 
     // The first child of node that holds n; node is a child (depth 0) or a
     // grandchild (depth 1) of the scope.
     const ContentsNodeTag* ChildOf(int depth, const ContentsNodeTag* node, std::uint32_t n) {
-        if (!node) return nullptr;
-        Recent& recent = m_below[depth];
-        if (recent.parent == node) {
-            if (const ContentsNodeTag* last = recent.Reuse(n)) return last;
-        } else {
-            recent.parent = node;
-            recent.last = nullptr;
-            recent.disjoint = m_indexed && node->childRanges.Size() == node->children.size() &&
-                              node->childRanges.Sorted();
-        }
-        if (m_indexed && node->childRanges.Size() == node->children.size()) {
-            return recent.Keep(node->childRanges.Find(n));
-        }
-        for (const auto& child : node->children) {
-            if (child->Holds(n)) return child.get();
-        }
-        return nullptr;
+        return ChildOf(m_below[depth], node, n);
     }
 
     const ContentsNodeTag* Grandchild(std::uint32_t n) {
@@ -88,9 +63,22 @@ class ScopeLookup {
         }
     };
 
+    const ContentsNodeTag* ChildOf(Recent& recent, const ContentsNodeTag* node, std::uint32_t n) {
+        if (!node) return nullptr;
+        if (recent.parent == node) {
+            if (const ContentsNodeTag* last = recent.Reuse(n)) return last;
+        }
+        const bool indexed = m_indexed && node->childRanges.Size() == node->children.size();
+        if (recent.parent != node) recent = {node, nullptr, indexed && node->childRanges.Sorted()};
+        if (indexed) return recent.Keep(node->childRanges.Find(n));
+        for (const auto& child : node->children) {
+            if (child->Holds(n)) return child.get();
+        }
+        return nullptr;
+    }
+
     const ContentsNodeTag& m_scope;
     bool m_indexed = false;
-    bool m_childIndexed = false;
     bool m_grandchildIndexed = false;
     Recent m_child;
     Recent m_grandchild;

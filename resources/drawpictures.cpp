@@ -56,8 +56,6 @@ void PaperGround(QImage& image, int seed) {
 
 }  // namespace
 
-// The about picture: paper, a double frame, distant ink-wash hills, the name
-// and a seal.
 QImage DrawAboutPicture() {
     constexpr int kWidth = 500;
     constexpr int kHeight = 350;
@@ -158,8 +156,6 @@ QImage DrawAboutPicture() {
     return image;
 }
 
-// The application icon at any size: an indigo volume with a paper title slip
-// and a vermilion seal.
 QImage DrawAppIcon(int size) {
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -196,8 +192,6 @@ QImage DrawAppIcon(int size) {
     return image;
 }
 
-// A small slider cursor: a horizontal double arrow with a grip, outlined so it
-// shows on light and dark ground. Hot spot at the centre (16, 16).
 QImage DrawCursor() {
     QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);

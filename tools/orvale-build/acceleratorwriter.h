@@ -3,7 +3,8 @@
 // tables of the codes whose streams cost the most to decode, as many as fit
 // in kAcceleratorShare of the folder's other files (shared out by the sizes
 // of the scopes' postings), and page lists of character pairs in kPairShare;
-// tables also take what the pair lists leave. Streams shared by several codes are stored once.
+// tables also take what the pair lists leave. Streams shared by several codes
+// are stored once.
 #pragma once
 
 #include <cstdint>
