@@ -263,10 +263,10 @@ void CoherentSearchTest::currentHitColourMoves() {
     QVERIFY(WaitForUrlEnding(QStringLiteral("#0000")));
     QTRY_COMPARE(CurrentHitText(View()->page()), QStringLiteral("明月"));
     // The keys move it as well: Alt+F3 back, F3 forward.
-    QTest::keyClick(m_frame.get(), Qt::Key_F3, Qt::AltModifier);
+    PressShortcut(Qt::Key_F3, Qt::AltModifier);
     QVERIFY(WaitForUrlEnding(QStringLiteral("#0001")));
     QTRY_COMPARE(CurrentHitText(View()->page()), QStringLiteral("故鄉"));
-    QTest::keyClick(m_frame.get(), Qt::Key_F3);
+    PressShortcut(Qt::Key_F3);
     QVERIFY(WaitForUrlEnding(QStringLiteral("#0000")));
     QTRY_COMPARE(CurrentHitText(View()->page()), QStringLiteral("明月"));
     // The colour lives in one rule that a theme can override.

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "panel/sortlistctrl.h"
@@ -87,7 +88,20 @@ QString ReaderFixture::Summary() const {
 }
 
 bool ReaderFixture::WaitForUrlEnding(const QString& suffix) {
-    return QTest::qWaitFor([&] { return View()->url().toString().endsWith(suffix); }, 10000);
+    return QTest::qWaitFor([&] { return View()->url().toString().endsWith(suffix); }, 20000);
+}
+
+void ReaderFixture::PressShortcut(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    m_frame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_frame.get()));
+    QTest::keyClick(m_frame.get(), key, modifiers);
+}
+
+bool ReaderFixture::NavigateAndWait(const QString& path) {
+    QSignalSpy loaded(View(), &QWebEngineView::loadFinished);
+    View()->Navigate2(path);
+    return QTest::qWaitFor([&] { return !loaded.isEmpty(); }, 20000) &&
+           loaded.takeLast().at(0).toBool();
 }
 
 void ReaderFixture::SelectRow(int row) {

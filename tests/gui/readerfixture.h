@@ -49,6 +49,12 @@ class ReaderFixture : public QObject {
     panel::CLeftForm* Form() const { return m_frame->LeftForm(); }
     bool Enabled(int id) const { return m_frame->Action(id)->isEnabled(); }
     bool WaitForUrlEnding(const QString& suffix);
+    // Presses a key of the window's menus. Shortcuts reach only the active
+    // window, and a busy machine may activate it late, so this waits first.
+    void PressShortcut(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // Shows the local file at path and waits until the view has loaded it,
+    // not just taken its address.
+    bool NavigateAndWait(const QString& path);
     void SelectRow(int row);
 
     QTemporaryDir m_root;

@@ -330,12 +330,10 @@ void ReaderWindowTest::limitedCopy() {
                 QString(characters, QChar(0x660E)) + QStringLiteral("</body></html>"))
                    .toUtf8());
     file.close();
-    View()->Navigate2(path);
+    QVERIFY(NavigateAndWait(path));
     QTRY_VERIFY(Enabled(shell::kIdSelectAll));
-    QTRY_VERIFY(View()->url().toLocalFile() == path);
-    QTest::qWait(200);
     m_frame->OnCommand(shell::kIdSelectAll);
-    QTRY_COMPARE(View()->selectedText().size(), characters);
+    QTRY_COMPARE_WITH_TIMEOUT(View()->selectedText().size(), characters, 20000);
     QApplication::clipboard()->setText(QStringLiteral("before"));
     m_frame->OnCommand(shell::kIdCopy);
     QTRY_COMPARE(QApplication::clipboard()->text().size(), 300);

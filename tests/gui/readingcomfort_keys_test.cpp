@@ -135,7 +135,7 @@ void ReadingKeysTest::backAndForwardOverMixedPath() {
     QVERIFY(!m_frame->Action(shell::kIdHistoryForward)->isEnabled());
 
     // Alt+Left: back to page 2, then page 1 of the volume.
-    QTest::keyClick(m_frame.get(), Qt::Key_Left, Qt::AltModifier);
+    PressShortcut(Qt::Key_Left, Qt::AltModifier);
     QVERIFY(WaitForUrlEnding(QStringLiteral("windows.html")));
     QCOMPARE(Form()->Position().currentPage, 2);
     m_frame->OnCommand(shell::kIdHistoryBack);
@@ -144,7 +144,7 @@ void ReadingKeysTest::backAndForwardOverMixedPath() {
     // The mouse's forward button, then Alt+Right: the result page at its hit.
     QTest::mousePress(Form(), Qt::ForwardButton);
     QTRY_COMPARE(Form()->Position().currentPage, 2);
-    QTest::keyClick(m_frame.get(), Qt::Key_Right, Qt::AltModifier);
+    PressShortcut(Qt::Key_Right, Qt::AltModifier);
     QVERIFY(WaitForUrlEnding(QStringLiteral("#0001")));
     QCOMPARE(Form()->PageDisplay().CurrentHit(), 1);
     QVERIFY(!m_frame->Action(shell::kIdHistoryForward)->isEnabled());
