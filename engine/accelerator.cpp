@@ -153,37 +153,39 @@ void Accelerator::Close() {
     m_verified = false;
 }
 
-bool Accelerator::Fill(int code, std::uint32_t lastPage, EntryTable& table) {
-    if (m_state != AcceleratorState::Used) return false;
+const AcceleratorEntry* Accelerator::EntryOf(int code) const {
     const auto it = std::lower_bound(
         m_entries.begin(), m_entries.end(), code,
         [](const AcceleratorEntry& e, int c) { return e.code < static_cast<std::uint32_t>(c); });
-    if (it == m_entries.end() || it->code != static_cast<std::uint32_t>(code) ||
+    if (it == m_entries.end() || it->code != static_cast<std::uint32_t>(code)) return nullptr;
+    return &*it;
+}
+
+bool Accelerator::Locate(int code, EntryTable& table) {
+    if (m_state != AcceleratorState::Used || EntryOf(code) == nullptr ||
         Verify() != AcceleratorState::Used)
         return false;
-    const AcceleratorEntry& e = *it;
-    const std::uint8_t* section = m_file.Data() + e.offset;
+    const AcceleratorEntry& e = *EntryOf(code);
+    const std::uint8_t* at = m_file.Data() + e.offset;
     const std::uint64_t n = e.pageCount;
     const std::uint64_t w = e.bitWords;
-    EntryTable t;
-    const std::uint8_t* at = section;
-    t.pages = {reinterpret_cast<const std::uint32_t*>(at), n};
+    table.pages = {reinterpret_cast<const std::uint32_t*>(at), n};
     at += (n * 4 + 7) / 8 * 8;
-    t.places = {reinterpret_cast<const EntryPlace*>(at), n};
+    table.places = {reinterpret_cast<const EntryPlace*>(at), n};
     at += n * sizeof(EntryPlace);
-    t.bits = {reinterpret_cast<const std::uint64_t*>(at), w};
+    table.bits = {reinterpret_cast<const std::uint64_t*>(at), w};
     at += w * 8;
-    t.ranks = {reinterpret_cast<const std::uint32_t*>(at), w};
-    if (HashBytes(section, AcceleratorSectionBytes(n, w)) != e.hash || !Check(e, lastPage, t)) {
-        Disuse(AcceleratorState::Damaged);
-        return false;
-    }
-    table.pages = t.pages;
-    table.places = t.places;
-    table.bits = t.bits;
-    table.ranks = t.ranks;
+    table.ranks = {reinterpret_cast<const std::uint32_t*>(at), w};
     table.damaged = false;
     return true;
+}
+
+bool Accelerator::Trust(int code, std::uint32_t lastPage, const EntryTable& table) const {
+    const AcceleratorEntry* e = EntryOf(code);
+    return e != nullptr &&
+           HashBytes(m_file.Data() + e->offset,
+                     AcceleratorSectionBytes(e->pageCount, e->bitWords)) == e->hash &&
+           Check(*e, lastPage, table);
 }
 
 bool Accelerator::EndsWithNumber(const EntryPlace& place) const {

@@ -126,15 +126,22 @@ class Accelerator : public EntryTableSource {
     AcceleratorState State() const { return m_state; }
     // Runs the checks left for the first use now; the state afterwards.
     AcceleratorState Verify();
-    // The code's table from the file when it holds the code and its section
-    // checks out; a section that fails its checks makes the state Damaged and
-    // the file unused from then on.
-    bool Fill(int code, std::uint32_t lastPage, EntryTable& table) override;
+    // The code's table from the file, when the file holds the code and
+    // passes the checks left for the first use.
+    bool Locate(int code, EntryTable& table) override;
+    // Whether the code's section checks out: its hash, and every page, place
+    // and bitmap word matching relies on.
+    bool Trust(int code, std::uint32_t lastPage, const EntryTable& table) const override;
+    // A section failed its checks: the state becomes Damaged and the file
+    // unused from then on.
+    void Distrust() override { Disuse(AcceleratorState::Damaged); }
     // The pair's pages when the file lists the pair and its list checks out
     // (checked once; a failure makes the state Damaged).
     std::span<const std::uint32_t> PairPages(int first, int second) override;
 
   private:
+    // The directory entry of code; null when the file does not hold it.
+    const AcceleratorEntry* EntryOf(int code) const;
     bool Check(const AcceleratorEntry& entry, std::uint32_t lastPage, const EntryTable& t) const;
     bool EndsWithNumber(const EntryPlace& place) const;
     // The checks of the identity and the directories, left from Open.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/indexcode.h"
+#include "engine/sidebyside.h"
 
 namespace engine {
 
@@ -188,6 +189,70 @@ const EntryTable* EntryTables::Kept(int code) {
 }
 
 bool EntryTables::FirstAsk(int code) { return m_slots.try_emplace(code).second; }
+
+bool EntryTableSource::Fill(int code, std::uint32_t lastPage, EntryTable& table) {
+    EntryTable located;
+    if (!Locate(code, located)) return false;
+    if (!Trust(code, lastPage, located)) {
+        Distrust();
+        return false;
+    }
+    table.pages = located.pages;
+    table.places = located.places;
+    table.bits = located.bits;
+    table.ranks = located.ranks;
+    table.damaged = false;
+    return true;
+}
+
+void EntryTables::Prepare(std::span<const Stream> streams, const PostingsView& view, int threads,
+                          std::uint64_t sideBySideFrom) {
+    struct Job {
+        const Stream* stream = nullptr;
+        EntryTable* table = nullptr;
+        bool located = false;
+        bool trusted = false;
+    };
+    std::vector<Job> jobs;
+    std::uint64_t work = 0;  // pages to check or build; a count of 0 is not known
+    for (const Stream& stream : streams) {
+        Slot& slot = m_slots[stream.code];
+        slot.lastUse = m_round;
+        if (slot.table) continue;
+        slot.table = std::make_unique<EntryTable>();
+        Job job{&stream, slot.table.get()};
+        job.located = m_source != nullptr && m_source->Locate(stream.code, *job.table);
+        work += job.located                 ? job.table->pages.size()
+                : stream.expectedPages != 0 ? stream.expectedPages
+                                            : sideBySideFrom;
+        jobs.push_back(job);
+    }
+    const int used = work >= sideBySideFrom ? threads : 1;
+    try {
+        RunSideBySide(jobs.size(), used, [&](std::size_t k) {
+            Job& job = jobs[k];
+            const Stream& s = *job.stream;
+            if (job.located) job.trusted = m_source->Trust(s.code, s.lastPage, *job.table);
+            if (job.trusted) return;
+            *job.table = EntryTable{};
+            BuildEntryTable(view, s.firstBlock, s.lastPage, *job.table, s.expectedPages);
+        });
+    } catch (...) {
+        // No half-built table stays behind.
+        for (const Job& job : jobs) m_slots.erase(job.stream->code);
+        throw;
+    }
+    for (const Job& job : jobs) {
+        if (job.located && !job.trusted) {
+            m_source->Distrust();
+            break;
+        }
+    }
+    for (const Job& job : jobs) {
+        m_built.push_back(job.stream->code);
+        m_keptBytes += job.table->Bytes();
+    }
+}
 
 const EntryTable& EntryTables::For(int code, std::uint32_t firstBlock, std::uint32_t lastPage,
                                    const PostingsView& view, std::uint32_t expectedPages) {

@@ -108,10 +108,20 @@ struct EntryTable {
 class EntryTableSource {
   public:
     virtual ~EntryTableSource() = default;
-    // Points table at the ready-made arrays of code, whose stream ends with
-    // the entry of lastPage; false when there are none or they cannot be
-    // trusted (the table is then built from the stream).
-    virtual bool Fill(int code, std::uint32_t lastPage, EntryTable& table) = 0;
+    // Points table at the ready-made arrays of code, not yet checked; false
+    // when there are none. One caller at a time.
+    virtual bool Locate(int code, EntryTable& table) = 0;
+    // Whether the arrays Locate gave table can be trusted for code, whose
+    // stream ends with the entry of lastPage. Only reads: checks of several
+    // codes may run side by side, also beside Locate of other codes.
+    virtual bool Trust(int code, std::uint32_t lastPage, const EntryTable& table) const = 0;
+    // Told that arrays failed Trust: the source gives none from then on
+    // (tables it gave before stay valid). One caller at a time.
+    virtual void Distrust() = 0;
+    // Locate and Trust one after the other, Distrust when the arrays fail:
+    // true when table holds arrays that can be trusted (otherwise the table
+    // is to be built from the stream).
+    bool Fill(int code, std::uint32_t lastPage, EntryTable& table);
     // The pages (ascending) on which code second stands right after code
     // first; empty when not known, which says nothing about the pages.
     virtual std::span<const std::uint32_t> PairPages(int first, int second) = 0;
@@ -141,6 +151,21 @@ class EntryTables {
     // reads just those (BuildPartialEntryTable), and builds the whole table
     // when the code comes back, so that only repeated use pays for it.
     bool FirstAsk(int code);
+    // Where a code's stream lies, as For() takes it.
+    struct Stream {
+        int code = 0;
+        std::uint32_t firstBlock = 0;
+        std::uint32_t lastPage = 0;
+        std::uint32_t expectedPages = 0;
+    };
+    // Makes sure the tables of the given codes are at hand, as For() one by
+    // one would: those the source has are checked and the others built,
+    // several side by side on up to `threads` threads when they hold at
+    // least sideBySideFrom pages in all (a thread costs tens of microseconds
+    // to start, more than a rare code takes). Afterwards Kept() gives each
+    // code's table.
+    void Prepare(std::span<const Stream> streams, const PostingsView& view, int threads,
+                 std::uint64_t sideBySideFrom);
     // The table of code, built on first use. The reference stays valid until
     // the next Trim() or Clear().
     // expectedPages, when not 0, is how many entries the code is said to

@@ -137,6 +137,12 @@ class CIndex {
     // Bytes the codes' entry tables may keep between searches (tuning and
     // tests; the results never depend on it).
     void SetEntryTableBudget(std::size_t bytes);
+    // A search matches a long list of pages on up to `threads` threads, each
+    // taking at least pagesPerThread pages (tuning and tests; the results
+    // never depend on it).
+    void SetSearchThreads(int threads, std::uint32_t pagesPerThread) {
+        m_matcher.SetThreads(threads, pagesPerThread);
+    }
 
     // The accelerator file of the loaded scope (see engine/accelerator.h):
     // whether it is used, after the checks a search leaves for its first use,

@@ -10,12 +10,19 @@
 // characters of the term stand side by side. The
 // cursor state lives in fixed arrays owned by the matcher, so a run allocates
 // nothing but the output pages and counts.
+//
+// A run whose leading list is long is shared out: its pages are cut into
+// consecutive stretches, each walked on a thread of its own (PageWalker).
+// The tables are all in place before the threads start, and every thread
+// reads them only, so the result is the one a single walk gives.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/entrytable.h"
+#include "engine/pagewalker.h"
 #include "engine/termplan.h"
 
 namespace engine {
@@ -50,47 +57,27 @@ class TermMatcher {
     // After a Run with within: for each page found, its index in within.
     const LargeArray<std::uint32_t>& WithinAt() const { return m_withinAt; }
 
-  private:
-    // A cursor's code and, on the page being matched, the bytes of its
-    // positions (the first absolute, then distances) not yet read.
-    struct Cursor {
-        const EntryTable* table = nullptr;
-        const std::uint8_t* p = nullptr;
-        const std::uint8_t* end = nullptr;
-    };
-    // A sorted page list walked by the page loop: a cursor's table, or the
-    // pages a run is limited to.
-    struct Lane {
-        const std::uint32_t* pages = nullptr;
-        std::uint32_t size = 0;
-        std::uint32_t at = 0;               // index of the current page
-        const EntryTable* dense = nullptr;  // a table with a page bitmap
-    };
+    // A run walks its lead on up to `threads` threads, each taking at least
+    // pagesPerThread of the lead's pages (tuning and tests; the results never
+    // depend on it). By default: the machine's hardware threads, up to
+    // kMaxThreads, and kPagesPerThread.
+    void SetThreads(int threads, std::uint32_t pagesPerThread);
+    static constexpr int kMaxThreads = 8;
+    static constexpr std::uint32_t kPagesPerThread = 32768;
 
+  private:
+    // The machine's hardware threads, 1 to kMaxThreads.
+    static int DefaultThreads();
     // Run for one character with a page bitmap, limited to within.
     void RunDenseWithin(const EntryTable& table, bool countHits,
                         const std::vector<std::uint32_t>& within, std::vector<std::uint32_t>& pages,
                         std::vector<std::uint32_t>& counts);
-    // Writes to m_candidates the indexes of lead's pages that the bitmaps of
-    // the lanes others[0 .. count) all hold; returns how many.
-    std::uint32_t CollectCandidates(const Lane& lead, const int* others, int count);
-    // Points every cursor at its positions on the page where all stand.
-    void OpenPositions(int n, const PostingsView& view);
-    // Matches the positions of the page; returns the number of hit places
-    // (at most 1 without countHits).
-    std::uint32_t MatchPage(const TermPlan& plan, bool countHits);
-    // MatchPage for a term of one segment, and for one of two cursors.
-    std::uint32_t MatchPhrase(int n, bool countHits);
-    std::uint32_t MatchPair(bool countHits);
-    // MatchPage for one cursor, an asterisk, one cursor.
-    std::uint32_t MatchStarPair(bool countHits);
-
-    // Asks for the cache lines of the entries the cursors' tables hold for
-    // the lead's page at leadAt: they lie anywhere in large tables, and a
-    // page kPrefetchAhead places on, they are in the cache by the time it
-    // is matched. n: the term's cursors.
-    void PrefetchEntries(const Lane& lead, std::uint32_t leadAt, int n) const;
-    static constexpr std::uint32_t kPrefetchAhead = 8;
+    // Adds the pair page lists of the term's neighbouring characters as
+    // lanes from m_setup.lanes[lanes] on; returns the new lane count.
+    int AddPairLanes(const TermPlan& plan, EntryTables& entries, int lanes);
+    // Walks the lead's pages, in stretches on several threads when it is
+    // long, and appends what the walkers found to the outputs.
+    void WalkLead(std::vector<std::uint32_t>& pages, std::vector<std::uint32_t>& counts);
 
     // A code met for the first time is read only on the pages of a limiting
     // list (see EntryTables::FirstAsk) when the list is up to this long or
@@ -100,19 +87,13 @@ class TermMatcher {
     static constexpr std::uint32_t kPartialShare = 4;
     EntryTable m_partial[kMaxCursors];
 
-    Cursor m_cursors[kMaxCursors];
-    // Pair page lists that may join a run as lanes of their own.
-    static constexpr int kMaxPairLanes = 4;
-    // Adds the pair page lists of the term's neighbouring characters as
-    // lanes from m_lanes[lanes] on; returns the new lane count.
-    int AddPairLanes(const TermPlan& plan, EntryTables& entries, int lanes);
-
-    Lane m_lanes[kMaxCursors + 1 + kMaxPairLanes];
-    std::int64_t m_v[kMaxCursors];
-    int m_turn[kMaxCursors];              // places after the cursor in the term, modulo 64
-    std::vector<std::uint8_t> m_scratch;  // positions that cross a block end
+    // Large (the lanes and tables of up to kMaxCursors cursors): kept on the
+    // heap, built once.
+    std::unique_ptr<WalkSetup> m_setup = std::make_unique<WalkSetup>();
+    std::unique_ptr<PageWalker[]> m_walkers = std::make_unique<PageWalker[]>(kMaxThreads);
+    int m_threads = DefaultThreads();
+    std::uint32_t m_pagesPerThread = kPagesPerThread;
     LargeArray<std::uint32_t> m_withinAt;
-    LargeArray<std::uint32_t> m_candidates;
     bool m_damaged = false;
 };
 

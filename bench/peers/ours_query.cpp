@@ -1,7 +1,7 @@
 // ours_query: times our engine in-process on a query mix, for the comparison
 // with the peer engines (run_peers.py).
 //
-//   ours_query DATA_DIR QUERIES.tsv [--runs N] [--pages FILE] [--no-fresh]
+//   ours_query DATA_DIR QUERIES.tsv [--runs N] [--pages FILE] [--no-fresh] [--threads N]
 //   ours_query DATA_DIR --startup
 //
 // QUERIES.tsv: one query a line, "ID<TAB>AND|OR<TAB>keywords" (UTF-8, terms
@@ -19,6 +19,8 @@
 // of the postings streams of the query's characters (one stream per
 // character of every term), floor_ms: the median time to sum that many bytes
 // from memory (caches evicted first), the least any reader of those streams must spend.
+// --threads N: the most threads a search may share a long run out to
+// (default: the engine's, one per hardware thread); 1 for a single walk.
 // --pages writes "ID<TAB>sorted record indexes" for the agreement check.
 // --startup times Load of the whole-text index and the catalogue load and
 // prints the resident memory afterwards.
@@ -241,6 +243,7 @@ int main(int argc, char** argv) {
     if (argc < 3) {
         std::cerr
             << "usage: ours_query DATA_DIR QUERIES.tsv [--runs N] [--pages FILE] [--no-fresh]\n"
+               "                  [--threads N]\n"
                "       ours_query DATA_DIR --startup\n";
         return 2;
     }
@@ -249,12 +252,17 @@ int main(int argc, char** argv) {
     int runs = 11;
     bool fresh = true;
     std::string pagesPath;
+    int threads = 0;
     for (int i = 3; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--no-fresh") fresh = false;
         if (arg == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
         if (arg == "--pages" && i + 1 < argc) pagesPath = argv[++i];
+        if (arg == "--threads" && i + 1 < argc) threads = std::max(1, std::atoi(argv[++i]));
     }
+    const auto setThreads = [threads](engine::CIndex& index) {
+        if (threads > 0) index.SetSearchThreads(threads, engine::TermMatcher::kPagesPerThread);
+    };
     std::vector<Query> queries;
     if (!ReadQueries(argv[2], queries)) {
         std::cerr << "ours_query: cannot read the queries in " << argv[2] << "\n";
@@ -272,6 +280,7 @@ int main(int argc, char** argv) {
         if (child == 0) {
             close(fds[0]);
             engine::CIndex index;
+            setThreads(index);
             double ms[3] = {-1, -1, -1};
             if (index.Load(dataDir, "Index", engine::Full)) {
                 // As the reader window does at start, before anyone searches.
@@ -300,6 +309,7 @@ int main(int argc, char** argv) {
     }
 
     engine::CIndex index;
+    setThreads(index);
     if (!index.Load(dataDir, "Index", engine::Full)) {
         std::cerr << "ours_query: cannot load the corpus in " << dataDir << "\n";
         return 1;

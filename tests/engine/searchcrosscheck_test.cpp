@@ -250,6 +250,9 @@ TEST(SearchCrossCheckTest, MatchesBruteForceOnRandomCorpora) {
         for (CIndex* index : {&plain, &withFile}) {
             if (seed % 3 == 0) index->SetEntryTableBudget(seed % 2 == 0 ? 0 : 4096);
         }
+        // Runs of a few pages shared out to threads, as long runs are.
+        plain.SetSearchThreads(1, 1);
+        if (seed % 4 != 1) withFile.SetSearchThreads(2 + static_cast<int>(seed % 3), 1 + seed % 5);
 
         for (int q = 0; q < 80; ++q) {
             std::vector<std::u16string> terms(1 + pick(3));
