@@ -282,15 +282,14 @@ std::uint32_t PageWalker::MatchPhrase(int n) {
     }
 }
 
+PageWalker::CursorPair PageWalker::TwoCursors() const {
+    return {m_cursors[0].p, m_cursors[0].end, m_cursors[1].p, m_cursors[1].end, m_v[0], m_v[1]};
+}
+
 std::uint32_t PageWalker::MatchPair() {
     // MatchPhrase for two cursors, with their state in registers.
     const bool countHits = m_setup->countHits;
-    const std::uint8_t* first = m_cursors[0].p;
-    const std::uint8_t* const firstEnd = m_cursors[0].end;
-    const std::uint8_t* second = m_cursors[1].p;
-    const std::uint8_t* const secondEnd = m_cursors[1].end;
-    std::int64_t u = m_v[0];
-    std::int64_t w = m_v[1];
+    auto [first, firstEnd, second, secondEnd, u, w] = TwoCursors();
     std::uint32_t hits = 0;
     for (;;) {
         if (u < w) {
@@ -313,12 +312,7 @@ std::uint32_t PageWalker::MatchStarPair() {
     // The general iteration for one cursor before the asterisk (u) and one
     // after it (w), with their state in registers.
     const bool countHits = m_setup->countHits;
-    const std::uint8_t* first = m_cursors[0].p;
-    const std::uint8_t* const firstEnd = m_cursors[0].end;
-    const std::uint8_t* second = m_cursors[1].p;
-    const std::uint8_t* const secondEnd = m_cursors[1].end;
-    std::int64_t u = m_v[0];
-    std::int64_t w = m_v[1];
+    auto [first, firstEnd, second, secondEnd, u, w] = TwoCursors();
     std::uint32_t hits = 0;
     for (;;) {
         if (w < u) {

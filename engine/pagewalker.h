@@ -102,6 +102,17 @@ class PageWalker {
     std::uint32_t MatchPair();
     // MatchPage for one cursor, an asterisk, one cursor.
     std::uint32_t MatchStarPair();
+    // The state of cursors 0 and 1, for the loops over two cursors to keep
+    // in registers: where each reads, where its positions end, its value.
+    struct CursorPair {
+        const std::uint8_t* first;
+        const std::uint8_t* firstEnd;
+        const std::uint8_t* second;
+        const std::uint8_t* secondEnd;
+        std::int64_t u;
+        std::int64_t w;
+    };
+    CursorPair TwoCursors() const;
 
     // Asks for the cache lines of the entries the cursors' tables hold for
     // the lead's page at leadAt: they lie anywhere in large tables, and a

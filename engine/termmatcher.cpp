@@ -150,7 +150,7 @@ void TermMatcher::WalkLead(std::vector<std::uint32_t>& pages, std::vector<std::u
         return;
     }
     // Stretch k takes the lead's pages from k * leadSize / parts on; the
-    // first is walked here, straight into the outputs.
+    // first goes straight into the outputs, the others after it.
     const auto bound = [&](int k) {
         return static_cast<std::uint32_t>(std::uint64_t{leadSize} * static_cast<std::uint64_t>(k) /
                                           static_cast<std::uint64_t>(parts));
