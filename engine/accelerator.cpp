@@ -162,10 +162,10 @@ const AcceleratorEntry* Accelerator::EntryOf(int code) const {
 }
 
 bool Accelerator::Locate(int code, EntryTable& table) {
-    if (m_state != AcceleratorState::Used || EntryOf(code) == nullptr ||
-        Verify() != AcceleratorState::Used)
-        return false;
-    const AcceleratorEntry& e = *EntryOf(code);
+    const AcceleratorEntry* entry = m_state == AcceleratorState::Used ? EntryOf(code) : nullptr;
+    // The entry lies in the mapping, which outlasts a failed Verify.
+    if (entry == nullptr || Verify() != AcceleratorState::Used) return false;
+    const AcceleratorEntry& e = *entry;
     const std::uint8_t* at = m_file.Data() + e.offset;
     const std::uint64_t n = e.pageCount;
     const std::uint64_t w = e.bitWords;

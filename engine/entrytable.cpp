@@ -190,21 +190,6 @@ const EntryTable* EntryTables::Kept(int code) {
 
 bool EntryTables::FirstAsk(int code) { return m_slots.try_emplace(code).second; }
 
-bool EntryTableSource::Fill(int code, std::uint32_t lastPage, EntryTable& table) {
-    EntryTable located;
-    if (!Locate(code, located)) return false;
-    if (!Trust(code, lastPage, located)) {
-        Distrust();
-        return false;
-    }
-    table.pages = located.pages;
-    table.places = located.places;
-    table.bits = located.bits;
-    table.ranks = located.ranks;
-    table.damaged = false;
-    return true;
-}
-
 void EntryTables::Prepare(std::span<const Stream> streams, const PostingsView& view, int threads,
                           std::uint64_t sideBySideFrom) {
     struct Job {
@@ -227,6 +212,7 @@ void EntryTables::Prepare(std::span<const Stream> streams, const PostingsView& v
                                             : sideBySideFrom;
         jobs.push_back(job);
     }
+    if (jobs.empty()) return;
     const int used = work >= sideBySideFrom ? threads : 1;
     try {
         RunSideBySide(jobs.size(), used, [&](std::size_t k) {
@@ -242,12 +228,9 @@ void EntryTables::Prepare(std::span<const Stream> streams, const PostingsView& v
         for (const Job& job : jobs) m_slots.erase(job.stream->code);
         throw;
     }
-    for (const Job& job : jobs) {
-        if (job.located && !job.trusted) {
-            m_source->Distrust();
-            break;
-        }
-    }
+    if (std::any_of(jobs.begin(), jobs.end(),
+                    [](const Job& job) { return job.located && !job.trusted; }))
+        m_source->Distrust();
     for (const Job& job : jobs) {
         m_built.push_back(job.stream->code);
         m_keptBytes += job.table->Bytes();
@@ -256,16 +239,9 @@ void EntryTables::Prepare(std::span<const Stream> streams, const PostingsView& v
 
 const EntryTable& EntryTables::For(int code, std::uint32_t firstBlock, std::uint32_t lastPage,
                                    const PostingsView& view, std::uint32_t expectedPages) {
-    Slot& slot = m_slots[code];
-    slot.lastUse = m_round;
-    if (!slot.table) {
-        slot.table = std::make_unique<EntryTable>();
-        if (m_source == nullptr || !m_source->Fill(code, lastPage, *slot.table))
-            BuildEntryTable(view, firstBlock, lastPage, *slot.table, expectedPages);
-        m_built.push_back(code);
-        m_keptBytes += slot.table->Bytes();
-    }
-    return *slot.table;
+    const Stream stream{code, firstBlock, lastPage, expectedPages};
+    Prepare({&stream, 1}, view, 1, 0);
+    return *m_slots[code].table;
 }
 
 void EntryTables::Release(int code) {

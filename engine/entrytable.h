@@ -118,10 +118,6 @@ class EntryTableSource {
     // Told that arrays failed Trust: the source gives none from then on
     // (tables it gave before stay valid). One caller at a time.
     virtual void Distrust() = 0;
-    // Locate and Trust one after the other, Distrust when the arrays fail:
-    // true when table holds arrays that can be trusted (otherwise the table
-    // is to be built from the stream).
-    bool Fill(int code, std::uint32_t lastPage, EntryTable& table);
     // The pages (ascending) on which code second stands right after code
     // first; empty when not known, which says nothing about the pages.
     virtual std::span<const std::uint32_t> PairPages(int first, int second) = 0;
@@ -158,8 +154,8 @@ class EntryTables {
         std::uint32_t lastPage = 0;
         std::uint32_t expectedPages = 0;
     };
-    // Makes sure the tables of the given codes are at hand, as For() one by
-    // one would: those the source has are checked and the others built,
+    // Makes sure the tables of the given codes are at hand: those the source
+    // has are checked (a failed check stops the source) and the others built,
     // several side by side on up to `threads` threads when they hold at
     // least sideBySideFrom pages in all (a thread costs tens of microseconds
     // to start, more than a rare code takes). Afterwards Kept() gives each

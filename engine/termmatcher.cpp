@@ -145,10 +145,6 @@ void TermMatcher::WalkLead(std::vector<std::uint32_t>& pages, std::vector<std::u
     const WalkOutput out{&pages, &counts, &m_withinAt};
     const int parts = static_cast<int>(std::clamp<std::uint32_t>(
         leadSize / m_pagesPerThread, 1, static_cast<std::uint32_t>(m_threads)));
-    if (parts == 1) {
-        m_walkers[0].Walk(setup, 0, leadSize, out);
-        return;
-    }
     // Stretch k takes the lead's pages from k * leadSize / parts on; the
     // first goes straight into the outputs, the others after it.
     const auto bound = [&](int k) {
