@@ -182,10 +182,10 @@ bool Accelerator::Locate(int code, EntryTable& table) {
 
 bool Accelerator::Trust(int code, std::uint32_t lastPage, const EntryTable& table) const {
     const AcceleratorEntry* e = EntryOf(code);
-    return e != nullptr &&
-           HashBytes(m_file.Data() + e->offset,
-                     AcceleratorSectionBytes(e->pageCount, e->bitWords)) == e->hash &&
-           Check(*e, lastPage, table);
+    if (e == nullptr) return false;
+    const std::uint64_t bytes = AcceleratorSectionBytes(e->pageCount, e->bitWords);
+    MapInAhead(m_file.Data() + e->offset, bytes);
+    return HashBytes(m_file.Data() + e->offset, bytes) == e->hash && Check(*e, lastPage, table);
 }
 
 bool Accelerator::EndsWithNumber(const EntryPlace& place) const {

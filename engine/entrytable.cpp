@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "engine/indexcode.h"
-#include "engine/sidebyside.h"
 
 namespace engine {
 
@@ -190,8 +189,8 @@ const EntryTable* EntryTables::Kept(int code) {
 
 bool EntryTables::FirstAsk(int code) { return m_slots.try_emplace(code).second; }
 
-void EntryTables::Prepare(std::span<const Stream> streams, const PostingsView& view, int threads,
-                          std::uint64_t sideBySideFrom) {
+void EntryTables::Prepare(std::span<const Stream> streams, const PostingsView& view,
+                          SideBySide* sideBySide, int threads, std::uint64_t sideBySideFrom) {
     struct Job {
         const Stream* stream = nullptr;
         EntryTable* table = nullptr;
@@ -213,16 +212,20 @@ void EntryTables::Prepare(std::span<const Stream> streams, const PostingsView& v
         jobs.push_back(job);
     }
     if (jobs.empty()) return;
-    const int used = work >= sideBySideFrom ? threads : 1;
+    const auto run = [&](std::size_t k) {
+        Job& job = jobs[k];
+        const Stream& s = *job.stream;
+        if (job.located) job.trusted = m_source->Trust(s.code, s.lastPage, *job.table);
+        if (job.trusted) return;
+        *job.table = EntryTable{};
+        BuildEntryTable(view, s.firstBlock, s.lastPage, *job.table, s.expectedPages);
+    };
     try {
-        RunSideBySide(jobs.size(), used, [&](std::size_t k) {
-            Job& job = jobs[k];
-            const Stream& s = *job.stream;
-            if (job.located) job.trusted = m_source->Trust(s.code, s.lastPage, *job.table);
-            if (job.trusted) return;
-            *job.table = EntryTable{};
-            BuildEntryTable(view, s.firstBlock, s.lastPage, *job.table, s.expectedPages);
-        });
+        if (sideBySide != nullptr && work >= sideBySideFrom) {
+            sideBySide->Run(jobs.size(), threads, run);
+        } else {
+            for (std::size_t k = 0; k < jobs.size(); ++k) run(k);
+        }
     } catch (...) {
         // No half-built table stays behind.
         for (const Job& job : jobs) m_slots.erase(job.stream->code);
@@ -240,7 +243,7 @@ void EntryTables::Prepare(std::span<const Stream> streams, const PostingsView& v
 const EntryTable& EntryTables::For(int code, std::uint32_t firstBlock, std::uint32_t lastPage,
                                    const PostingsView& view, std::uint32_t expectedPages) {
     const Stream stream{code, firstBlock, lastPage, expectedPages};
-    Prepare({&stream, 1}, view, 1, 0);
+    Prepare({&stream, 1}, view, nullptr, 1, 0);
     return *m_slots[code].table;
 }
 

@@ -80,6 +80,8 @@ std::vector<std::string> CIndex::FilesRead(const std::string& baseName, int scop
 
 bool CIndex::Load(const CorpusFolder& folder, const std::string& baseName, int scope) {
     Unload();
+    // The search's helper threads start while the files load.
+    m_matcher.StartHelpers();
     const std::string stem = baseName + ScopeSuffix(scope);
     folder.Prepare(FilesRead(baseName, scope));
     m_variants.Load(folder);

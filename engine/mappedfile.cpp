@@ -10,6 +10,18 @@
 
 namespace engine {
 
+void MapInAhead(const void* data, std::size_t size) {
+#ifdef MADV_POPULATE_READ
+    static const std::uintptr_t kPage = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto first = reinterpret_cast<std::uintptr_t>(data) / kPage * kPage;
+    const auto last = reinterpret_cast<std::uintptr_t>(data) + size;
+    if (size != 0) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_READ);
+#else
+    (void)data;
+    (void)size;
+#endif
+}
+
 MappedFile::~MappedFile() { Close(); }
 
 bool MappedFile::Open(const std::string& path) {

@@ -15,6 +15,11 @@
 
 namespace engine {
 
+// Maps the pages of [data, data + size), part of a read-only file mapping,
+// in one call instead of one fault at a time: worth it for a range about to
+// be read in whole. Only a hint; does nothing where the system cannot.
+void MapInAhead(const void* data, std::size_t size);
+
 class MappedFile {
   public:
     MappedFile() = default;

@@ -56,10 +56,10 @@ bool TermMatcher::Run(const TermPlan& plan, const PostingsTables& tables, bool c
     int wholeCount = 0;
     int partial[kMaxCursors];
     int partialCount = 0;
-    // Streams of fewer pages than this in all are read on one thread: in a
-    // fresh process a thread's first start and its first memory cost about
-    // a millisecond, as much as reading a few hundred thousand entries.
-    const std::uint64_t sideBySideFrom = std::uint64_t{m_pagesPerThread} * 4;
+    // Streams of fewer pages than this in all are read on one thread: tables
+    // of a few tens of thousands of pages are checked in about as long as a
+    // waiting helper takes to wake and hand its table back.
+    const std::uint64_t sideBySideFrom = std::uint64_t{m_pagesPerThread} * 8;
     std::uint64_t partialWork = 0;  // pages of the streams walked
     for (int i = 0; i < n; ++i) {
         const int code = plan.code[i];
@@ -81,14 +81,14 @@ bool TermMatcher::Run(const TermPlan& plan, const PostingsTables& tables, bool c
         setup.tables[i] = table;
     }
     const int threads = partialWork >= sideBySideFrom ? m_threads : 1;
-    RunSideBySide(static_cast<std::size_t>(partialCount), threads, [&](std::size_t k) {
+    m_sideBySide.Run(static_cast<std::size_t>(partialCount), threads, [&](std::size_t k) {
         const int code = plan.code[partial[k]];
         BuildPartialEntryTable(tables.view, tables.firstBlock[code], tables.lastPage[code],
                                {limit->pages, limit->size}, m_partial[partial[k]]);
     });
     if (wholeCount > 0)
         tables.entries->Prepare({whole, static_cast<std::size_t>(wholeCount)}, tables.view,
-                                m_threads, sideBySideFrom);
+                                &m_sideBySide, m_threads, sideBySideFrom);
     bool damaged = false;
     for (int i = 0; i < n; ++i) {
         if (setup.tables[i] == nullptr) setup.tables[i] = tables.entries->Kept(plan.code[i]);
@@ -151,7 +151,7 @@ void TermMatcher::WalkLead(std::vector<std::uint32_t>& pages, std::vector<std::u
         return static_cast<std::uint32_t>(std::uint64_t{leadSize} * static_cast<std::uint64_t>(k) /
                                           static_cast<std::uint64_t>(parts));
     };
-    RunSideBySide(static_cast<std::size_t>(parts), parts, [&](std::size_t part) {
+    m_sideBySide.Run(static_cast<std::size_t>(parts), parts, [&](std::size_t part) {
         const int k = static_cast<int>(part);
         if (k == 0) {
             m_walkers[0].Walk(setup, 0, bound(1), out);

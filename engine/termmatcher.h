@@ -23,6 +23,7 @@
 
 #include "engine/entrytable.h"
 #include "engine/pagewalker.h"
+#include "engine/sidebyside.h"
 #include "engine/termplan.h"
 
 namespace engine {
@@ -62,12 +63,16 @@ class TermMatcher {
     // depend on it). By default: the machine's hardware threads, up to
     // kMaxThreads, and kPagesPerThread.
     void SetThreads(int threads, std::uint32_t pagesPerThread);
+    // Starts the threads runs are shared out to, ahead of the first run that
+    // needs them.
+    void StartHelpers() { m_sideBySide.Start(m_threads - 1); }
     static constexpr int kMaxThreads = 8;
-    static constexpr std::uint32_t kPagesPerThread = 32768;
+    static constexpr std::uint32_t kPagesPerThread = 16384;
 
-  private:
     // The machine's hardware threads, 1 to kMaxThreads.
     static int DefaultThreads();
+
+  private:
     // Run for one character with a page bitmap, limited to within.
     void RunDenseWithin(const EntryTable& table, bool countHits,
                         const std::vector<std::uint32_t>& within, std::vector<std::uint32_t>& pages,
@@ -95,6 +100,8 @@ class TermMatcher {
     std::uint32_t m_pagesPerThread = kPagesPerThread;
     LargeArray<std::uint32_t> m_withinAt;
     bool m_damaged = false;
+    // Last: its helpers stop before anything they may read goes.
+    SideBySide m_sideBySide;
 };
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 // with the peer engines (run_peers.py).
 //
 //   ours_query DATA_DIR QUERIES.tsv [--runs N] [--pages FILE] [--no-fresh] [--threads N]
+//                      [--pages-per-thread N]
 //   ours_query DATA_DIR --startup
 //
 // QUERIES.tsv: one query a line, "ID<TAB>AND|OR<TAB>keywords" (UTF-8, terms
@@ -21,6 +22,8 @@
 // from memory (caches evicted first), the least any reader of those streams must spend.
 // --threads N: the most threads a search may share a long run out to
 // (default: the engine's, one per hardware thread); 1 for a single walk.
+// --pages-per-thread N: the least pages of a run's lead each thread takes
+// (default: the engine's).
 // --pages writes "ID<TAB>sorted record indexes" for the agreement check.
 // --startup times Load of the whole-text index and the catalogue load and
 // prints the resident memory afterwards.
@@ -243,7 +246,7 @@ int main(int argc, char** argv) {
     if (argc < 3) {
         std::cerr
             << "usage: ours_query DATA_DIR QUERIES.tsv [--runs N] [--pages FILE] [--no-fresh]\n"
-               "                  [--threads N]\n"
+               "                  [--threads N] [--pages-per-thread N]\n"
                "       ours_query DATA_DIR --startup\n";
         return 2;
     }
@@ -253,15 +256,19 @@ int main(int argc, char** argv) {
     bool fresh = true;
     std::string pagesPath;
     int threads = 0;
+    std::uint32_t pagesPerThread = engine::TermMatcher::kPagesPerThread;
     for (int i = 3; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--no-fresh") fresh = false;
         if (arg == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
         if (arg == "--pages" && i + 1 < argc) pagesPath = argv[++i];
         if (arg == "--threads" && i + 1 < argc) threads = std::max(1, std::atoi(argv[++i]));
+        if (arg == "--pages-per-thread" && i + 1 < argc)
+            pagesPerThread = static_cast<std::uint32_t>(std::max(1, std::atoi(argv[++i])));
     }
-    const auto setThreads = [threads](engine::CIndex& index) {
-        if (threads > 0) index.SetSearchThreads(threads, engine::TermMatcher::kPagesPerThread);
+    const auto setThreads = [threads, pagesPerThread](engine::CIndex& index) {
+        index.SetSearchThreads(threads > 0 ? threads : engine::TermMatcher::DefaultThreads(),
+                               pagesPerThread);
     };
     std::vector<Query> queries;
     if (!ReadQueries(argv[2], queries)) {
