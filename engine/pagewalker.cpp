@@ -45,20 +45,25 @@ void PageWalker::Walk(const WalkSetup& setup, std::uint32_t from, std::uint32_t 
 
 void PageWalker::WalkBitmaps(std::uint32_t from, std::uint32_t to) {
     // Only bitmaps to ask: first pick the lead's pages that every bitmap
-    // holds, without branching on the answers, then match those.
+    // holds, without branching on the answers, then match those. A stretch
+    // of the lead at a time, so that the candidates fit a small buffer
+    // rather than one as long as the lead.
     const WalkSetup& setup = *m_setup;
-    const std::uint32_t candidates = CollectCandidates(from, to);
-    for (std::uint32_t k = 0; k < std::min(candidates, kPrefetchAhead); ++k)
-        PrefetchEntries(m_candidates[k]);
-    for (std::uint32_t k = 0; k < candidates; ++k) {
-        if (k + kPrefetchAhead < candidates) PrefetchEntries(m_candidates[k + kPrefetchAhead]);
-        m_lead->at = m_candidates[k];
-        const std::uint32_t page = m_lead->pages[m_lead->at];
-        for (int j = 1; j < setup.laneCount; ++j) {
-            PageLane& lane = m_lanes[setup.order[j]];
-            lane.at = static_cast<std::uint32_t>(lane.dense->EntryOf(page));
+    for (std::uint32_t start = from, end = from; start < to; start = end) {
+        end = start + std::min(kCandidateStretch, to - start);
+        const std::uint32_t candidates = CollectCandidates(start, end);
+        for (std::uint32_t k = 0; k < std::min(candidates, kPrefetchAhead); ++k)
+            PrefetchEntries(m_candidates[k]);
+        for (std::uint32_t k = 0; k < candidates; ++k) {
+            if (k + kPrefetchAhead < candidates) PrefetchEntries(m_candidates[k + kPrefetchAhead]);
+            m_lead->at = m_candidates[k];
+            const std::uint32_t page = m_lead->pages[m_lead->at];
+            for (int j = 1; j < setup.laneCount; ++j) {
+                PageLane& lane = m_lanes[setup.order[j]];
+                lane.at = static_cast<std::uint32_t>(lane.dense->EntryOf(page));
+            }
+            MatchHere(page);
         }
-        MatchHere(page);
     }
 }
 

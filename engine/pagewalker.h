@@ -120,6 +120,8 @@ class PageWalker {
     // is matched.
     void PrefetchEntries(std::uint32_t leadAt) const;
     static constexpr std::uint32_t kPrefetchAhead = 8;
+    // How many of the lead's pages WalkBitmaps sifts at once.
+    static constexpr std::uint32_t kCandidateStretch = 4096;
 
     const WalkSetup* m_setup = nullptr;
     WalkOutput m_out;
@@ -128,7 +130,7 @@ class PageWalker {
     Cursor m_cursors[kMaxCursors];
     std::int64_t m_v[kMaxCursors] = {};
     std::vector<std::uint8_t> m_scratch;  // positions that cross a block end
-    LargeArray<std::uint32_t> m_candidates;
+    std::vector<std::uint32_t> m_candidates;
 };
 
 }  // namespace engine

@@ -193,9 +193,13 @@ TEST(SearchCrossCheckTest, MatchesBruteForceOnRandomCorpora) {
         // Pages over a skewed alphabet, some long enough for the asterisk's
         // reach and for entries to cross block boundaries. Every fourth corpus
         // has hundreds of short pages, where common characters get page
-        // bitmaps and D, left out of most pages, does not.
+        // bitmaps and D, left out of most pages, does not; a few of those have
+        // thousands, so that a walk sifts its lead a stretch at a time.
         const bool many = seed % 4 == 0;
-        std::vector<std::u32string> pages(many ? 150 + pick(250) : 1 + pick(12));
+        const bool thousands = seed % 16 == 8;
+        std::vector<std::u32string> pages(thousands ? 9000 + pick(3000)
+                                          : many    ? 150 + pick(250)
+                                                    : 1 + pick(12));
         std::vector<std::vector<char32_t>> indexed(pages.size());
         for (std::size_t i = 0; i < pages.size(); ++i) {
             // The first page is never empty: a corpus without postings does
