@@ -1,6 +1,7 @@
 #include "engine/hitlist.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "engine/largearray.h"
 
@@ -10,6 +11,7 @@ void HitList::Clear() {
     m_hitPages.clear();
     m_hitCounts.clear();
     m_hitPageCount = 0;
+    m_runEnds.clear();
 }
 
 void HitList::Adopt(std::vector<std::uint32_t>& pages, std::vector<std::uint32_t>& counts,
@@ -18,15 +20,35 @@ void HitList::Adopt(std::vector<std::uint32_t>& pages, std::vector<std::uint32_t
     m_hitCounts.swap(counts);
     if (!countHits) m_hitCounts.clear();
     m_hitPageCount = static_cast<std::int32_t>(m_hitPages.size());
+    m_runEnds.assign(1, m_hitPages.size());
 }
 
 void HitList::SortListed() {
     const std::size_t listed = static_cast<std::size_t>(m_hitPageCount);
-    m_sorted.clear();
-    for (std::uint32_t i = 0; i < listed; ++i) m_sorted.emplace_back(m_hitPages[i], i);
-    // An AND search keeps its list ascending; only OR lists need sorting.
-    if (!std::is_sorted(m_sorted.begin(), m_sorted.end())) {
+    m_sorted.resize(listed);
+    for (std::uint32_t i = 0; i < listed; ++i) m_sorted[i] = {m_hitPages[i], i};
+    // Each run must ascend; should the runs not hold, the list is sorted whole.
+    bool runsHold = !m_runEnds.empty() && m_runEnds.back() == listed;
+    for (std::size_t r = 0, start = 0; runsHold && r < m_runEnds.size(); start = m_runEnds[r++]) {
+        const auto first = m_hitPages.begin() + static_cast<std::ptrdiff_t>(start);
+        const auto last = m_hitPages.begin() + static_cast<std::ptrdiff_t>(m_runEnds[r]);
+        runsHold = m_runEnds[r] >= start &&
+                   std::adjacent_find(first, last, std::greater_equal<>()) == last;
+    }
+    if (!runsHold) {
         std::sort(m_sorted.begin(), m_sorted.end());
+        return;
+    }
+    // An AND search leaves one run. An OR search leaves one per term, merged
+    // here one after another: linear in the list for each term, where
+    // sorting the whole list cost a dozen times more.
+    for (std::size_t r = 1; r < m_runEnds.size(); ++r) {
+        const auto begin = m_sorted.begin();
+        const auto middle = begin + static_cast<std::ptrdiff_t>(m_runEnds[r - 1]);
+        const auto end = begin + static_cast<std::ptrdiff_t>(m_runEnds[r]);
+        m_merged.resize(m_runEnds[r]);
+        std::merge(begin, middle, middle, end, m_merged.begin());
+        std::copy(m_merged.begin(), m_merged.end(), begin);
     }
 }
 
@@ -40,6 +62,7 @@ void HitList::Merge(MergeMode mode, const std::vector<std::uint32_t>& pages,
             m_hitCounts.clear();
         }
         m_hitPageCount = static_cast<std::int32_t>(m_hitPages.size());
+        m_runEnds.assign(1, m_hitPages.size());
         return;
     }
 
@@ -65,6 +88,9 @@ void HitList::Merge(MergeMode mode, const std::vector<std::uint32_t>& pages,
         }
         if (!countHits) m_hitCounts.clear();
         m_hitPageCount = static_cast<std::int32_t>(m_hitPages.size());
+        // The new pages, appended in the term's order, are a run of their own.
+        if (m_hitPages.size() > (m_runEnds.empty() ? 0 : m_runEnds.back()))
+            m_runEnds.push_back(m_hitPages.size());
         return;
     }
 
@@ -82,6 +108,7 @@ void HitList::Merge(MergeMode mode, const std::vector<std::uint32_t>& pages,
     m_hitCounts.swap(m_keptCounts);
     if (!countHits) m_hitCounts.clear();
     m_hitPageCount = static_cast<std::int32_t>(m_hitPages.size());
+    m_runEnds.assign(1, m_hitPages.size());
 }
 
 }  // namespace engine

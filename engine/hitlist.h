@@ -57,7 +57,11 @@ class HitList {
     // The listed pages sorted by record index, each with its place in the list.
     void SortListed();
 
+    // Where the list's ascending runs end: one per term folded in, since each
+    // term's pages come in ascending order. Sorting the list merges them.
+    std::vector<std::size_t> m_runEnds;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> m_sorted;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> m_merged;
     std::vector<std::uint32_t> m_keptPages;
     std::vector<std::uint32_t> m_keptCounts;
 };
