@@ -199,35 +199,39 @@ void TermMatcher::RunDenseWithin(const EntryTable& table, bool countHits,
                                  std::vector<std::uint32_t>& counts) {
     // Every page of within is looked up in the bitmap and written out; only
     // the found ones are kept, by advancing the output, without a branch.
-    // That goes through a small buffer a stretch at a time: the outputs then
-    // take only the pages kept, and a fresh page of memory costs a fault.
+    // The outputs grow a stretch at a time and shrink back to what was kept,
+    // so that they touch little more memory than the pages kept take: in a
+    // fresh process every new page of memory costs a fault.
     const std::uint32_t end = static_cast<std::uint32_t>(table.bits.size() * 64);
     const std::size_t limit = static_cast<std::size_t>(
         std::lower_bound(within.begin(), within.end(), end) - within.begin());
     ReserveLarge(pages, limit);
     if (countHits) ReserveLarge(counts, limit);
     m_withinAt.reserve(limit);
-    constexpr std::size_t kStretch = 1024;
-    std::uint32_t keptPages[kStretch];
-    std::uint32_t keptCounts[kStretch];
-    std::uint32_t keptAt[kStretch];
+    constexpr std::size_t kStretch = 4096;
+    std::size_t kept = 0;
     for (std::size_t from = 0; from < limit; from += kStretch) {
         const std::size_t to = std::min(limit, from + kStretch);
-        std::size_t kept = 0;
+        const std::size_t base = pages.size();
+        pages.resize(base + (to - from));
+        if (countHits) counts.resize(base + (to - from));
+        m_withinAt.resize(kept + (to - from));
+        std::size_t found = 0;
         for (std::size_t k = from; k < to; ++k) {
             const std::uint32_t page = within[k];
             const std::uint32_t entry = table.EntryIndex(page);
-            const bool found = table.Holds(page);
-            keptPages[kept] = page;
+            const bool holds = table.Holds(page);
+            pages[base + found] = page;
             // A page not found may name the entry past the last; read entry
             // 0 instead, the value is discarded.
-            keptCounts[kept] = table.places[found ? entry : 0].count;
-            keptAt[kept] = static_cast<std::uint32_t>(k);
-            kept += found;
+            if (countHits) counts[base + found] = table.places[holds ? entry : 0].count;
+            m_withinAt[kept + found] = static_cast<std::uint32_t>(k);
+            found += holds;
         }
-        pages.insert(pages.end(), keptPages, keptPages + kept);
-        if (countHits) counts.insert(counts.end(), keptCounts, keptCounts + kept);
-        m_withinAt.insert(m_withinAt.end(), keptAt, keptAt + kept);
+        pages.resize(base + found);
+        if (countHits) counts.resize(base + found);
+        kept += found;
+        m_withinAt.resize(kept);
     }
 }
 
