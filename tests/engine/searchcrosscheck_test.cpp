@@ -194,10 +194,12 @@ TEST(SearchCrossCheckTest, MatchesBruteForceOnRandomCorpora) {
         // reach and for entries to cross block boundaries. Every fourth corpus
         // has hundreds of short pages, where common characters get page
         // bitmaps and D, left out of most pages, does not; a few of those have
-        // thousands, so that a walk sifts its lead a stretch at a time.
+        // thousands, so that a walk sifts its lead a stretch at a time (asked
+        // fewer queries: the brute force is slow there, above all under the
+        // sanitizers).
         const bool many = seed % 4 == 0;
-        const bool thousands = seed % 16 == 8;
-        std::vector<std::u32string> pages(thousands ? 9000 + pick(3000)
+        const bool thousands = seed % 40 == 8;
+        std::vector<std::u32string> pages(thousands ? 5000 + pick(1000)
                                           : many    ? 150 + pick(250)
                                                     : 1 + pick(12));
         std::vector<std::vector<char32_t>> indexed(pages.size());
@@ -258,18 +260,27 @@ TEST(SearchCrossCheckTest, MatchesBruteForceOnRandomCorpora) {
         plain.SetSearchThreads(1, 1);
         if (seed % 4 != 1) withFile.SetSearchThreads(2 + static_cast<int>(seed % 3), 1 + seed % 5);
 
-        for (int q = 0; q < 80; ++q) {
-            std::vector<std::u16string> terms(1 + pick(3));
+        // On thousands of pages, first the queries whose runs are long: an
+        // asterisk between common characters, and a common character limited
+        // to the pages another left.
+        const std::vector<std::vector<std::u16string>> longRuns = {
+            {u"\u4E00*\u4E8C"}, {u"\u4E00", u"\u4E8C"}, {u"\u4E8C", u"\u4E00\u4E00"}};
+        for (int q = 0; q < (thousands ? 24 : 80); ++q) {
+            const bool fixed = thousands && q < static_cast<int>(longRuns.size());
+            std::vector<std::u16string> terms(fixed ? longRuns[static_cast<std::size_t>(q)].size()
+                                                    : 1 + static_cast<std::size_t>(pick(3)));
             std::u16string query;
-            for (std::u16string& term : terms) {
-                const int length = 1 + pick(6);
+            for (std::size_t t = 0; t < terms.size(); ++t) {
+                std::u16string& term = terms[t];
+                if (fixed) term = longRuns[static_cast<std::size_t>(q)][t];
+                const int length = fixed ? 0 : 1 + pick(6);
                 for (int k = 0; k < length; ++k) {
                     const int r = pick(10);
                     term += r < 6 ? static_cast<char16_t>(kAlphabet[pick(4)]) : r < 8 ? u'?' : u'*';
                 }
                 query += term + (pick(3) == 0 ? u"  " : u" ");
             }
-            const bool isAnd = pick(2) == 0;
+            const bool isAnd = fixed || pick(2) == 0;
             const bool variants = pick(2) == 0;
             const Expected expected = Reference(indexed, terms, isAnd, variants);
             ++queries;
