@@ -47,9 +47,15 @@ constexpr const char* kRevealScript = R"JS(
     }
   };
   // A step within the page scrolls to its fragment in the next frame, after
-  // this runs; so the mark is brought into sight again two frames on.
+  // this runs; so the mark is brought into sight again two frames on. On a
+  // busy machine that scrolling can come later still: it ends with a
+  // hashchange event, after which the mark is brought into sight once more.
+  // Only the newest step listens.
   reveal();
   requestAnimationFrame(function () { requestAnimationFrame(reveal); });
+  if (window.orvaleReveal) window.removeEventListener('hashchange', window.orvaleReveal);
+  window.orvaleReveal = reveal;
+  window.addEventListener('hashchange', reveal, {once: true});
 )JS";
 
 }  // namespace
