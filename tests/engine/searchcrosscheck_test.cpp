@@ -267,12 +267,11 @@ TEST(SearchCrossCheckTest, MatchesBruteForceOnRandomCorpora) {
             {u"\u4E00*\u4E8C"}, {u"\u4E00", u"\u4E8C"}, {u"\u4E8C", u"\u4E00\u4E00"}};
         for (int q = 0; q < (thousands ? 24 : 80); ++q) {
             const bool fixed = thousands && q < static_cast<int>(longRuns.size());
-            std::vector<std::u16string> terms(fixed ? longRuns[static_cast<std::size_t>(q)].size()
-                                                    : 1 + static_cast<std::size_t>(pick(3)));
+            std::vector<std::u16string> terms =
+                fixed ? longRuns[static_cast<std::size_t>(q)]
+                      : std::vector<std::u16string>(1 + static_cast<std::size_t>(pick(3)));
             std::u16string query;
-            for (std::size_t t = 0; t < terms.size(); ++t) {
-                std::u16string& term = terms[t];
-                if (fixed) term = longRuns[static_cast<std::size_t>(q)][t];
+            for (std::u16string& term : terms) {
                 const int length = fixed ? 0 : 1 + pick(6);
                 for (int k = 0; k < length; ++k) {
                     const int r = pick(10);
