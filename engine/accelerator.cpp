@@ -123,12 +123,11 @@ AcceleratorState Accelerator::CheckWhole() {
     }
     for (std::size_t k = 0; k < m_pairs.size(); ++k) {
         const AcceleratorPair& p = m_pairs[k];
-        const bool fits =
-            p.pageCount > 0 && p.reserved == 0 && p.offset % 8 == 0 && p.offset >= sizeof header &&
-            p.offset <= header.directoryOffset &&
-            (std::uint64_t{p.pageCount} * 4 + 7) / 8 * 8 <= header.directoryOffset - p.offset &&
-            (k == 0 ||
-             std::pair(m_pairs[k - 1].first, m_pairs[k - 1].second) < std::pair(p.first, p.second));
+        const bool fits = p.pageCount > 0 && p.reserved == 0 && p.offset % 8 == 0 &&
+                          p.offset >= sizeof header && p.offset <= header.directoryOffset &&
+                          AcceleratorPairBytes(p.pageCount) <= header.directoryOffset - p.offset &&
+                          (k == 0 || std::pair(m_pairs[k - 1].first, m_pairs[k - 1].second) <
+                                         std::pair(p.first, p.second));
         if (!fits) return AcceleratorState::Damaged;
     }
     m_pairChecked.assign(m_pairs.size(), 0);
@@ -196,7 +195,7 @@ bool Accelerator::EndsWithNumber(const EntryPlace& place) const {
     return !cursor.Damaged() && remaining == 0;
 }
 
-std::span<const std::uint32_t> Accelerator::PairPages(int first, int second) {
+PairHits Accelerator::PairPages(int first, int second) {
     if (m_state != AcceleratorState::Used || first < 0 || second < 0) return {};
     const auto key =
         std::pair(static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(second));
@@ -207,18 +206,23 @@ std::span<const std::uint32_t> Accelerator::PairPages(int first, int second) {
         Verify() != AcceleratorState::Used)
         return {};
     const std::size_t index = static_cast<std::size_t>(it - m_pairs.begin());
-    const auto* pages = reinterpret_cast<const std::uint32_t*>(m_file.Data() + it->offset);
-    const std::span<const std::uint32_t> list(pages, it->pageCount);
+    const std::uint8_t* at = m_file.Data() + it->offset;
+    const std::size_t n = it->pageCount;
+    const PairHits pair{{reinterpret_cast<const std::uint32_t*>(at), n},
+                        {reinterpret_cast<const std::uint16_t*>(at + (n * 4 + 7) / 8 * 8), n}};
     if (m_pairChecked[index] == 0) {
-        bool good = HashBytes(pages, (std::uint64_t{it->pageCount} * 4 + 7) / 8 * 8) == it->hash;
-        for (std::size_t k = 1; good && k < list.size(); ++k) good = list[k - 1] < list[k];
+        // What a search takes from the list as it is: pages ascending, and
+        // a count on each, since a page listed has the pair at least once.
+        bool good = HashBytes(at, AcceleratorPairBytes(n)) == it->hash;
+        for (std::size_t k = 0; good && k < n; ++k)
+            good = (k == 0 || pair.pages[k - 1] < pair.pages[k]) && pair.counts[k] != 0;
         if (!good) {
             Disuse(AcceleratorState::Damaged);
             return {};
         }
         m_pairChecked[index] = 1;
     }
-    return list;
+    return pair;
 }
 
 bool Accelerator::Check(const AcceleratorEntry& e, std::uint32_t lastPage,

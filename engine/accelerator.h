@@ -7,14 +7,17 @@
 // without it builds the same tables from the streams.
 //
 // It also lists, for pairs of common characters, the pages on which the
-// second stands right after the first: a phrase of common characters then
+// second stands right after the first, and how often on each: a phrase of
+// two such characters is answered from its list alone, and a longer one
 // visits only the pages its rarest pair names.
 //
 // File layout (little-endian, every array 8-byte aligned):
 //   AcceleratorHeader (96 bytes);
 //   per code, a section: pages (u32 × n, padded to 8 bytes), places
 //   (EntryPlace × n), bitmap words (u64 × w), ranks (u32 × w, padded to 8);
-//   per pair, its pages (u32 × n, padded to 8);
+//   per pair list, its pages (u32 × n, padded to 8) and the number of
+//   places on each (u16 × n, padded to 8); pairs of codes that share their
+//   streams share a list;
 //   the directory: AcceleratorEntry × count, ascending by code;
 //   the pair directory: AcceleratorPair × pairCount, ascending by (first,
 //   second).
@@ -88,16 +91,21 @@ struct AcceleratorPair {
     std::uint32_t second;     // code
     std::uint32_t pageCount;  // n, at least 1
     std::uint32_t reserved;   // 0
-    std::uint64_t offset;     // of the page list, a multiple of 8
-    std::uint64_t hash;       // of the list's bytes, padding included
+    std::uint64_t offset;     // of the pages, a multiple of 8
+    std::uint64_t hash;       // of the pages and counts, padding included
 };
 static_assert(sizeof(AcceleratorPair) == 32);
 
-inline constexpr std::uint32_t kAcceleratorVersion = 1;
+inline constexpr std::uint32_t kAcceleratorVersion = 2;
 
 // Bytes of a section with n pages and w bitmap words.
 constexpr std::uint64_t AcceleratorSectionBytes(std::uint64_t n, std::uint64_t w) {
     return (n * 4 + 7) / 8 * 8 + n * sizeof(EntryPlace) + w * 8 + (w * 4 + 7) / 8 * 8;
+}
+
+// Bytes of a pair list with n pages: the pages, then a count per page.
+constexpr std::uint64_t AcceleratorPairBytes(std::uint64_t n) {
+    return (n * 4 + 7) / 8 * 8 + (n * 2 + 7) / 8 * 8;
 }
 
 enum class AcceleratorState {
@@ -135,9 +143,9 @@ class Accelerator : public EntryTableSource {
     // A section failed its checks: the state becomes Damaged and the file
     // unused from then on.
     void Distrust() override { Disuse(AcceleratorState::Damaged); }
-    // The pair's pages when the file lists the pair and its list checks out
-    // (checked once; a failure makes the state Damaged).
-    std::span<const std::uint32_t> PairPages(int first, int second) override;
+    // The pair's pages and counts when the file lists the pair and its list
+    // checks out (checked once; a failure makes the state Damaged).
+    PairHits PairPages(int first, int second) override;
 
   private:
     // The directory entry of code; null when the file does not hold it.

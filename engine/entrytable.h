@@ -105,6 +105,14 @@ struct EntryTable {
     }
 };
 
+// The pages (ascending) on which one character stands right after another,
+// with the number of such places on each (at least 1): the pages and hits of
+// the two characters as a phrase.
+struct PairHits {
+    std::span<const std::uint32_t> pages;
+    std::span<const std::uint16_t> counts;  // one per page
+};
+
 // Ready-made tables, e.g. mapped from the accelerator file.
 class EntryTableSource {
   public:
@@ -119,9 +127,10 @@ class EntryTableSource {
     // Told that arrays failed Trust: the source gives none from then on
     // (tables it gave before stay valid). One caller at a time.
     virtual void Distrust() = 0;
-    // The pages (ascending) on which code second stands right after code
-    // first; empty when not known, which says nothing about the pages.
-    virtual std::span<const std::uint32_t> PairPages(int first, int second) = 0;
+    // The pages on which code second stands right after code first, and how
+    // often on each; empty when not known, which says nothing about the
+    // pages.
+    virtual PairHits PairPages(int first, int second) = 0;
 };
 
 class EntryTables {
@@ -135,9 +144,8 @@ class EntryTables {
     // source must outlive its use or be replaced.
     void SetSource(EntryTableSource* source) { m_source = source; }
     // EntryTableSource::PairPages of the source; empty without one.
-    std::span<const std::uint32_t> PairPages(int first, int second) {
-        return m_source != nullptr ? m_source->PairPages(first, second)
-                                   : std::span<const std::uint32_t>{};
+    PairHits PairPages(int first, int second) {
+        return m_source != nullptr ? m_source->PairPages(first, second) : PairHits{};
     }
     void Clear();
     // The table of code when it is built or mapped already, else null; valid

@@ -30,6 +30,9 @@ bool TermMatcher::Run(const TermPlan& plan, const PostingsTables& tables, bool c
         // A variant group beyond the tables has no postings either.
         if (code < 0 || code >= kCodeCount || tables.firstBlock[code] == kNoPostings) return false;
     }
+    // Two characters side by side: the accelerator's list of the pair, when
+    // it has one, is the answer.
+    if (RunListedPair(plan, *tables.entries, countHits, within, pages, counts)) return true;
     WalkSetup& setup = *m_setup;
     setup.plan = &plan;
     setup.view = tables.view;
@@ -183,7 +186,7 @@ int TermMatcher::AddPairLanes(const TermPlan& plan, EntryTables& entries, int la
             if (added == kMaxPairLanes) return lanes;
             if (plan.t[i + 1] != plan.t[i] + 1) continue;
             const std::span<const std::uint32_t> pages =
-                entries.PairPages(plan.code[i], plan.code[i + 1]);
+                entries.PairPages(plan.code[i], plan.code[i + 1]).pages;
             if (pages.empty()) continue;
             m_setup->lanes[lanes++] = {pages.data(), static_cast<std::uint32_t>(pages.size()), 0,
                                        nullptr};
@@ -233,6 +236,43 @@ void TermMatcher::RunDenseWithin(const EntryTable& table, bool countHits,
         kept += found;
         m_withinAt.resize(kept);
     }
+}
+
+bool TermMatcher::RunListedPair(const TermPlan& plan, EntryTables& entries, bool countHits,
+                                const std::vector<std::uint32_t>* within,
+                                std::vector<std::uint32_t>& pages,
+                                std::vector<std::uint32_t>& counts) {
+    if (plan.cursorCount != 2 || plan.groupCount != 1 || plan.t[1] != plan.t[0] + 1) return false;
+    const PairHits pair = entries.PairPages(plan.code[0], plan.code[1]);
+    if (pair.pages.empty()) return false;
+    const auto size = static_cast<std::uint32_t>(pair.pages.size());
+    if (within == nullptr) {
+        ReserveLarge(pages, size);
+        pages.insert(pages.end(), pair.pages.begin(), pair.pages.end());
+        if (countHits) {
+            ReserveLarge(counts, size);
+            counts.insert(counts.end(), pair.counts.begin(), pair.counts.end());
+        }
+        return true;
+    }
+    // The pages in both lists: each page of the shorter is sought forward in
+    // the longer.
+    const auto withinSize = static_cast<std::uint32_t>(within->size());
+    const bool pairLeads = size <= withinSize;
+    const std::uint32_t* lead = pairLeads ? pair.pages.data() : within->data();
+    const std::uint32_t* other = pairLeads ? within->data() : pair.pages.data();
+    const std::uint32_t leadSize = pairLeads ? size : withinSize;
+    const std::uint32_t otherSize = pairLeads ? withinSize : size;
+    std::uint32_t at = 0;
+    for (std::uint32_t k = 0; k < leadSize && at < otherSize; ++k) {
+        at = SeekPage(other, otherSize, at, lead[k]);
+        if (at == otherSize || other[at] != lead[k]) continue;
+        const std::uint32_t inPair = pairLeads ? k : at;
+        pages.push_back(lead[k]);
+        if (countHits) counts.push_back(pair.counts[inPair]);
+        m_withinAt.push_back(pairLeads ? at : k);
+    }
+    return true;
 }
 
 }  // namespace engine

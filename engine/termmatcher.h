@@ -73,6 +73,11 @@ class TermMatcher {
     static int DefaultThreads();
 
   private:
+    // Run for two characters side by side from the source's list of the
+    // pair; false, with nothing done, when there is none.
+    bool RunListedPair(const TermPlan& plan, EntryTables& entries, bool countHits,
+                       const std::vector<std::uint32_t>* within, std::vector<std::uint32_t>& pages,
+                       std::vector<std::uint32_t>& counts);
     // Run for one character with a page bitmap, limited to within.
     void RunDenseWithin(const EntryTable& table, bool countHits,
                         const std::vector<std::uint32_t>& within, std::vector<std::uint32_t>& pages,

@@ -67,7 +67,7 @@ void Seal(std::string& bytes) {
         engine::AcceleratorPair p{};
         const std::uint64_t at = header.pairDirectoryOffset + k * 32ull;
         if (!Get(bytes, at, p)) break;
-        rehash(p.offset, (p.pageCount * 4ull + 7) / 8 * 8, p.hash);
+        rehash(p.offset, engine::AcceleratorPairBytes(p.pageCount), p.hash);
         Put(bytes, at, p);
     }
     rehash(header.directoryOffset, header.count * 32ull, header.directoryHash);

@@ -34,6 +34,8 @@ struct Candidate {
     std::uint32_t lastPage = 0;
     std::uint64_t streamBytes = 0;  // what a build decodes
     std::uint64_t sectionBytes = 0;
+    std::uint32_t pageCount = 0;
+    bool dense = false;                // its table has a page bitmap
     std::vector<std::uint32_t> codes;  // sharing the stream
 };
 
@@ -102,6 +104,8 @@ std::vector<Candidate> RankStreams(const engine::PostingsTables& tables,
         }
         c.sectionBytes = engine::AcceleratorSectionBytes(table.pages.size(), table.bits.size()) +
                          c.codes.size() * sizeof(engine::AcceleratorEntry);
+        c.pageCount = static_cast<std::uint32_t>(table.pages.size());
+        c.dense = !table.bits.empty();
         ranked.push_back(std::move(c));
     }
     std::sort(ranked.begin(), ranked.end(), [](const Candidate& a, const Candidate& b) {
@@ -153,16 +157,24 @@ AcceleratorCounts WriteAccelerator(const engine::CIndex& index, const std::strin
             directory.back().code = code;
         }
         out.Write(section.data(), section.size());
-        return table.bits.empty() ? std::uint32_t{0}
-                                  : static_cast<std::uint32_t>(table.pages.size());
     };
     std::vector<bool> written(ranked.size(), false);
     for (std::size_t k = 0; k < ranked.size(); ++k) {
         const Candidate& c = ranked[k];
         if (used + c.sectionBytes > limits.budget) continue;
         written[k] = true;
-        if (const std::uint32_t pageCount = writeTable(c); pageCount > 0)
-            common.push_back({c.firstBlock, pageCount, c.lastPage, c.codes});
+        writeTable(c);
+    }
+    // Pairs among the streams with a table first, then the next most costly
+    // common ones: a phrase of two such characters is then answered from
+    // its list, whether or not its characters have tables.
+    for (int withTable = 1; withTable >= 0; --withTable) {
+        for (std::size_t k = 0; k < ranked.size(); ++k) {
+            const Candidate& c = ranked[k];
+            if (!c.dense || written[k] != (withTable == 1)) continue;
+            if (withTable == 0 && common.size() >= limits.pairStreams) break;
+            common.push_back({c.firstBlock, c.pageCount, c.lastPage, c.codes});
+        }
     }
     std::vector<PairList> pairs =
         CollectPairs(tables.view, common, limits.narrowing, limits.pairBudget);
@@ -170,11 +182,14 @@ AcceleratorCounts WriteAccelerator(const engine::CIndex& index, const std::strin
     for (const PairList& pair : pairs) {
         section.clear();
         Append(section, std::span<const std::uint32_t>(pair.pages));
-        pairDirectory.push_back({pair.first, pair.second,
-                                 static_cast<std::uint32_t>(pair.pages.size()), 0, out.Size(),
-                                 engine::HashBytes(section.data(), section.size())});
+        Append(section, std::span<const std::uint16_t>(pair.counts));
+        const std::uint64_t hash = engine::HashBytes(section.data(), section.size());
+        for (const auto& [first, second] : pair.codes) {
+            pairDirectory.push_back({first, second, static_cast<std::uint32_t>(pair.pages.size()),
+                                     0, out.Size(), hash});
+        }
         out.Write(section.data(), section.size());
-        used += section.size();
+        used += section.size() + pair.codes.size() * sizeof(engine::AcceleratorPair);
     }
     // What the pair lists leave of their share goes to more tables, in the
     // same order (the pairs of these are not listed).

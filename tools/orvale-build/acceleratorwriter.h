@@ -17,8 +17,8 @@ class CIndex;
 namespace build {
 
 // Shares of the folder's size for the tables and for the pair page lists.
-inline constexpr double kAcceleratorShare = 0.235;
-inline constexpr double kPairShare = 0.06;
+inline constexpr double kAcceleratorShare = 0.21;
+inline constexpr double kPairShare = 0.085;
 
 struct AcceleratorCounts {
     std::uint64_t bytes = 0;   // of the three files
@@ -28,15 +28,18 @@ struct AcceleratorCounts {
 
 // Which streams get a table: the most costly to decode first, while the
 // tables stay within budget bytes, none shorter than leastStreamBytes. Pairs
-// of characters that both have a table with a page bitmap get a page list
-// when it names at most 1/narrowing of the rarer one's pages, rarest first,
-// within pairBudget bytes. What the pair lists leave of pairBudget then
+// of common characters (their tables would have a page bitmap) get a list of
+// pages and counts when it names at most 1/narrowing of the rarer one's
+// pages, rarest first, within pairBudget bytes: pairs among the characters
+// with a table, and among those and the next most costly common ones, up to
+// pairStreams streams in all. What the pair lists leave of pairBudget then
 // takes further tables, in the same order.
 struct AcceleratorLimits {
     std::uint64_t budget = 0;
     std::uint64_t leastStreamBytes = 4096;
     std::uint64_t pairBudget = 0;
     std::uint32_t narrowing = 4;
+    std::uint32_t pairStreams = 100;
 };
 
 // Writes the accelerator of the loaded index to path. Throws BuildError (I/O).
