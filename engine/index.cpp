@@ -321,6 +321,7 @@ int CIndex::RunQuery(std::u16string& query, bool isAnd, bool countHits, bool use
         // it occurs, in its first run. A term's result is the page count
         // after its merge; a repeat's is the count at its place, unless the
         // term has no cursor.
+        PrepareLoneCharacters(useVariants, UINT64_MAX);
         std::vector<bool>& done = m_termDone;
         done.assign(m_terms.size(), false);
         for (std::uint32_t d : m_termOf) {
@@ -337,6 +338,26 @@ int CIndex::RunQuery(std::u16string& query, bool isAnd, bool countHits, bool use
     m_entryTables.Trim();
     m_lastStatus = SearchStatus::Ok;
     return static_cast<int>(std::min<std::int64_t>(total, INT32_MAX));
+}
+
+void CIndex::PrepareLoneCharacters(bool useVariants, std::uint64_t leastPages) {
+    // Each term of one character reads its code's whole table, unless an AND
+    // term before it leaves few pages: made side by side before the terms
+    // run rather than one by one as they do.
+    if (!m_loaded || m_terms.size() < 2) return;
+    const PostingsTables tables = Tables();
+    std::vector<int>& codes = m_loneCodes;
+    codes.clear();
+    for (const DistinctTerm& term : m_terms) {
+        if (BuildTermPlan(term.text, useVariants, m_variants, m_plan) != PlanStatus::Ok ||
+            m_plan.cursorCount != 1)
+            continue;
+        const int code = m_plan.code[0];
+        if (code < 0 || code >= kCodeCount) continue;
+        if (term.cost == leastPages || TermMatcher::ReadsWholeTable(leastPages, m_auxLongs[code]))
+            codes.push_back(code);
+    }
+    if (codes.size() > 1) m_matcher.PrepareTables(codes, tables);
 }
 
 std::int64_t CIndex::RunAndTerms(bool countHits, bool useVariants) {
@@ -376,6 +397,7 @@ std::int64_t CIndex::RunAndTerms(bool countHits, bool useVariants) {
     std::stable_sort(order.begin(), order.end(), [this](std::uint32_t a, std::uint32_t b) {
         return m_terms[a].cost < m_terms[b].cost;
     });
+    if (!order.empty()) PrepareLoneCharacters(useVariants, m_terms[order[0]].cost);
     std::int64_t total = 0;
     bool first = true;
     for (std::uint32_t d : order) {

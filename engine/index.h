@@ -161,6 +161,10 @@ class CIndex {
 
   private:
     int RunQuery(std::u16string& query, bool isAnd, bool countHits, bool useVariants);
+    // Makes the tables of the terms of one character ready side by side,
+    // for an AND whose rarest term is on leastPages pages (UINT64_MAX: an
+    // OR).
+    void PrepareLoneCharacters(bool useVariants, std::uint64_t leastPages);
     // The AND search of the distinct terms, rarest first.
     std::int64_t RunAndTerms(bool countHits, bool useVariants);
     // Runs one term, limited to the pages of within when given (ascending),
@@ -211,6 +215,7 @@ class CIndex {
     std::vector<std::uint32_t> m_runOrder;  // distinct terms in the order an AND runs them
     std::vector<std::u16string_view> m_termTexts;
     std::vector<bool> m_termDone;
+    std::vector<int> m_loneCodes;  // scratch of PrepareLoneCharacters
     bool m_termHadCursor = false;  // whether the last RunTerm had a cursor
 };
 

@@ -59,10 +59,7 @@ bool TermMatcher::Run(const TermPlan& plan, const PostingsTables& tables, bool c
     int wholeCount = 0;
     int partial[kMaxCursors];
     int partialCount = 0;
-    // Streams of fewer pages than this in all are read on one thread: tables
-    // of a few tens of thousands of pages are checked in about as long as a
-    // waiting helper takes to wake and hand its table back.
-    const std::uint64_t sideBySideFrom = std::uint64_t{m_pagesPerThread} * 8;
+    const std::uint64_t sideBySideFrom = SideBySideFrom();
     std::uint64_t partialWork = 0;  // pages of the streams walked
     for (int i = 0; i < n; ++i) {
         const int code = plan.code[i];
@@ -71,9 +68,7 @@ bool TermMatcher::Run(const TermPlan& plan, const PostingsTables& tables, bool c
             if (plan.code[j] == code) table = setup.tables[j];
         }
         const std::uint32_t pageCount = tables.pageCount != nullptr ? tables.pageCount[code] : 0;
-        const bool shortLimit =
-            limit != nullptr && (limit->size <= kMaxPartialPages ||
-                                 std::uint64_t{limit->size} * kPartialShare <= pageCount);
+        const bool shortLimit = limit != nullptr && !ReadsWholeTable(limit->size, pageCount);
         if (table == nullptr && shortLimit && tables.entries->FirstAsk(code)) {
             partial[partialCount++] = i;
             partialWork += pageCount != 0 ? pageCount : sideBySideFrom;
@@ -137,6 +132,21 @@ bool TermMatcher::Run(const TermPlan& plan, const PostingsTables& tables, bool c
     for (int i = 0; i < n; ++i) setup.turn[i] = (plan.length - 1 - plan.t[i]) & 63;
     WalkLead(pages, counts);
     return true;
+}
+
+void TermMatcher::PrepareTables(std::span<const int> codes, const PostingsTables& tables) {
+    std::vector<EntryTables::Stream> streams;
+    for (const int code : codes) {
+        if (code < 0 || code >= kCodeCount || tables.firstBlock[code] == kNoPostings ||
+            tables.entries->Kept(code) != nullptr ||
+            std::any_of(streams.begin(), streams.end(),
+                        [code](const EntryTables::Stream& s) { return s.code == code; }))
+            continue;
+        streams.push_back({code, tables.firstBlock[code], tables.lastPage[code],
+                           tables.pageCount != nullptr ? tables.pageCount[code] : 0});
+    }
+    if (streams.empty()) return;
+    tables.entries->Prepare(streams, tables.view, &m_sideBySide, m_threads, SideBySideFrom());
 }
 
 void TermMatcher::WalkLead(std::vector<std::uint32_t>& pages, std::vector<std::uint32_t>& counts) {

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "engine/entrytable.h"
@@ -52,6 +53,17 @@ class TermMatcher {
     bool Run(const TermPlan& plan, const PostingsTables& tables, bool countHits,
              const std::vector<std::uint32_t>* within, std::vector<std::uint32_t>& pages,
              std::vector<std::uint32_t>& counts);
+
+    // Makes the whole tables of codes ready, several side by side, as runs
+    // of the codes would one after another; codes without postings and
+    // those at hand already are left alone. For a query whose terms of one
+    // character will each need their table.
+    void PrepareTables(std::span<const int> codes, const PostingsTables& tables);
+    // Whether a run limited to limitPages pages reads the whole table of a
+    // code on pageCount pages, rather than just those pages.
+    static bool ReadsWholeTable(std::uint64_t limitPages, std::uint64_t pageCount) {
+        return limitPages > kMaxPartialPages && limitPages > pageCount / kPartialShare;
+    }
 
     // Whether the last Run met damaged postings.
     bool Damaged() const { return m_damaged; }
@@ -88,6 +100,11 @@ class TermMatcher {
     // Walks the lead's pages, in stretches on several threads when it is
     // long, and appends what the walkers found to the outputs.
     void WalkLead(std::vector<std::uint32_t>& pages, std::vector<std::uint32_t>& counts);
+
+    // Streams of fewer pages than this in all are read on one thread: tables
+    // of a few tens of thousands of pages are checked in about as long as a
+    // waiting helper takes to wake and hand its table back.
+    std::uint64_t SideBySideFrom() const { return std::uint64_t{m_pagesPerThread} * 8; }
 
     // A code met for the first time is read only on the pages of a limiting
     // list (see EntryTables::FirstAsk) when the list is up to this long or
