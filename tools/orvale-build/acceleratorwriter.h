@@ -17,8 +17,8 @@ class CIndex;
 namespace build {
 
 // Shares of the folder's size for the tables and for the pair page lists.
-inline constexpr double kAcceleratorShare = 0.21;
-inline constexpr double kPairShare = 0.085;
+inline constexpr double kAcceleratorShare = 0.225;
+inline constexpr double kPairShare = 0.07;
 
 struct AcceleratorCounts {
     std::uint64_t bytes = 0;   // of the three files
