@@ -68,10 +68,11 @@ AcceleratorState Accelerator::Open(const CorpusFolder& folder, const std::string
     const bool readable = size >= sizeof header && m_file.Map();
     if (readable) std::memcpy(&header, m_file.Data(), sizeof header);
     if (!readable || std::memcmp(header.magic, kAcceleratorMagic, 8) != 0 ||
-        header.version != kAcceleratorVersion ||
-        header.headerHash != HashBytes(&header, offsetof(AcceleratorHeader, headerHash)) ||
-        header.fileSize != size)
+        header.headerHash != HashBytes(&header, offsetof(AcceleratorHeader, headerHash)))
         return refuse(AcceleratorState::Damaged);
+    // A builder of another version wrote it: its layout is not this one's.
+    if (header.version != kAcceleratorVersion) return refuse(AcceleratorState::Outdated);
+    if (header.fileSize != size) return refuse(AcceleratorState::Damaged);
     if (header.identity.headerSize != headerSize || header.identity.postingsSize != postingsSize)
         return refuse(AcceleratorState::Stale);
     const std::uint64_t directoryBytes = std::uint64_t{header.count} * sizeof(AcceleratorEntry);
@@ -268,6 +269,10 @@ std::string AcceleratorNotice(AcceleratorState state, const std::string& fileNam
             return fileName + " がないため、高速化ファイルなしで検索します。";
         case AcceleratorState::Stale:
             return fileName + " は別の索引のものなので、高速化ファイルなしで検索します。";
+        case AcceleratorState::Outdated:
+            return fileName +
+                   " は別の版の形式なので、高速化ファイルなしで検索します"
+                   "（orvale-build --accelerate で作り直せます）。";
         case AcceleratorState::Damaged:
             return fileName + " が壊れているため、高速化ファイルなしで検索します。";
     }

@@ -109,10 +109,11 @@ constexpr std::uint64_t AcceleratorPairBytes(std::uint64_t n) {
 }
 
 enum class AcceleratorState {
-    Used,     // mapped and matching the index
-    Missing,  // no file
-    Stale,    // made for other index files
-    Damaged,  // truncated, changed or not an accelerator
+    Used,      // mapped and matching the index
+    Missing,   // no file
+    Stale,     // made for other index files
+    Outdated,  // an accelerator in another version of the format
+    Damaged,   // truncated, changed or not an accelerator
 };
 
 class Accelerator : public EntryTableSource {

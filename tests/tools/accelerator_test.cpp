@@ -2,9 +2,13 @@
 // them to an existing corpus, refuses a folder that is not a corpus, and
 // orvale-cli answers the same with or without them, saying once when it runs
 // without.
+#include "engine/accelerator.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -145,6 +149,34 @@ TEST(AcceleratorFiles, StaleFileOfTheSameSizesIsFoundAtItsFirstUse) {
         EXPECT_EQ(Count(run.err, "別の索引"), notices[k]) << run.err;
         EXPECT_EQ(Count(run.err, kWithout), notices[k]) << run.err;
     }
+}
+
+TEST(AcceleratorFiles, FileOfAnotherFormatVersionIsToldApartAndLeftUnused) {
+    TempDir dir;
+    WriteFile(dir / "source.jsonl", Source());
+    const std::string corpus = (dir / "corpus").string();
+    const RunResult built = RunProgram(BuildExe(), {(dir / "source.jsonl").string(), corpus});
+    ASSERT_EQ(built.status, 0) << built.err;
+    const RunResult before = Search(corpus, {"search", "--raw", "甲乙"});
+    ASSERT_EQ(before.status, 0) << before.err;
+
+    // The header of the previous version, its checksum made anew: an intact
+    // file that this reader must not read as its own.
+    const auto file = std::filesystem::path(corpus) / "Index-idx.acc";
+    std::string bytes = ReadFile(file);
+    engine::AcceleratorHeader header{};
+    ASSERT_GE(bytes.size(), sizeof header);
+    std::memcpy(&header, bytes.data(), sizeof header);
+    header.version = engine::kAcceleratorVersion - 1;
+    header.headerHash = engine::HashBytes(&header, offsetof(engine::AcceleratorHeader, headerHash));
+    std::memcpy(bytes.data(), &header, sizeof header);
+    WriteFile(file, bytes);
+
+    const RunResult after = Search(corpus, {"search", "--raw", "甲乙"});
+    EXPECT_EQ(after.status, 0) << after.err;
+    EXPECT_EQ(after.out, before.out);
+    EXPECT_EQ(Count(after.err, "別の版の形式"), 1u) << after.err;
+    EXPECT_EQ(Count(after.err, "--accelerate"), 1u) << after.err;
 }
 
 TEST(AcceleratorFiles, AccelerateRefusesAFolderThatIsNotACorpus) {
