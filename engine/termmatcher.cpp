@@ -124,6 +124,10 @@ bool TermMatcher::Run(const TermPlan& plan, const PostingsTables& tables, bool c
     for (int i = 0; i < lanes; ++i) setup.order[i] = i;
     std::stable_sort(setup.order, setup.order + lanes,
                      [&setup](int a, int b) { return setup.lanes[a].size < setup.lanes[b].size; });
+    std::stable_partition(setup.order + 1, setup.order + lanes, [&setup](int i) {
+        const PageLane& lane = setup.lanes[i];
+        return lane.dense != nullptr || lane.size <= setup.lanes[setup.order[0]].size * 4;
+    });
     // Cursors of one segment stand a fixed distance apart, so the residues of
     // their positions, each turned to the segment's end, must share a bit.
     setup.filter = false;
