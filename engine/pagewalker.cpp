@@ -51,7 +51,8 @@ void PageWalker::WalkBitmaps(std::uint32_t from, std::uint32_t to) {
     const WalkSetup& setup = *m_setup;
     for (std::uint32_t start = from, end = from; start < to; start = end) {
         end = start + std::min(kCandidateStretch, to - start);
-        const std::uint32_t candidates = CollectCandidates(start, end);
+        std::uint32_t candidates = CollectCandidates(start, end);
+        if (setup.filter) candidates = SiftCandidates(candidates);
         for (std::uint32_t k = 0; k < std::min(candidates, kPrefetchAhead); ++k)
             PrefetchEntries(m_candidates[k]);
         for (std::uint32_t k = 0; k < candidates; ++k) {
@@ -62,7 +63,7 @@ void PageWalker::WalkBitmaps(std::uint32_t from, std::uint32_t to) {
                 PageLane& lane = m_lanes[setup.order[j]];
                 lane.at = static_cast<std::uint32_t>(lane.dense->EntryOf(page));
             }
-            MatchHere(page);
+            MatchHere(page, setup.filter);
         }
     }
 }
@@ -118,12 +119,12 @@ bool PageWalker::MayHold() const {
     return true;
 }
 
-void PageWalker::MatchHere(std::uint32_t page) {
+void PageWalker::MatchHere(std::uint32_t page, bool sifted) {
     const WalkSetup& setup = *m_setup;
     const int n = setup.plan->cursorCount;
     std::uint32_t hits = 1;
     if (n > 1) {
-        if (setup.filter && !MayHold()) return;
+        if (setup.filter && !sifted && !MayHold()) return;
         OpenPositions();
         hits = MatchPage();
     } else if (setup.countHits) {
@@ -160,6 +161,36 @@ std::uint32_t PageWalker::CollectCandidates(std::uint32_t from, std::uint32_t to
         for (int j = 0; j < count; ++j) all &= m_lanes[others[j]].dense->Holds(page);
         m_candidates[kept] = k;
         kept += all;
+    }
+    return kept;
+}
+
+std::uint32_t PageWalker::SiftCandidates(std::uint32_t candidates) {
+    // The entries of a phrase's characters lie anywhere in their tables, and
+    // asking for them one page at a time, a branch on each answer, keeps few
+    // of those reads under way at once. Here no branch depends on what is
+    // read, so the reads of many pages overlap.
+    const WalkSetup& setup = *m_setup;
+    const TermPlan& plan = *setup.plan;
+    const auto leadCursor = static_cast<int>(m_lead - m_lanes);  // >= cursorCount: none
+    std::uint32_t kept = 0;
+    for (std::uint32_t c = 0; c < candidates; ++c) {
+        const std::uint32_t k = m_candidates[c];
+        const std::uint32_t page = m_lead->pages[k];
+        bool holds = true;
+        for (int g = 0; g < plan.groupCount; ++g) {
+            // A lone cursor's residues always share a bit with themselves.
+            if (plan.groupFirst[g + 1] - plan.groupFirst[g] < 2) continue;
+            std::uint64_t common = ~std::uint64_t{0};
+            for (int i = plan.groupFirst[g]; i < plan.groupFirst[g + 1]; ++i) {
+                const EntryTable& table = *setup.tables[i];
+                const std::uint32_t entry = i == leadCursor ? k : table.EntryIndex(page);
+                common &= std::rotl(table.places[entry].residues, setup.turn[i]);
+            }
+            holds &= common != 0;
+        }
+        m_candidates[kept] = k;
+        kept += holds;
     }
     return kept;
 }

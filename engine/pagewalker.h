@@ -86,12 +86,17 @@ class PageWalker {
     void WalkBitmaps(std::uint32_t from, std::uint32_t to);
     void WalkLists(std::uint32_t from, std::uint32_t to);
     // Every lane stands on page: match it and keep it when it holds the term.
-    void MatchHere(std::uint32_t page);
+    // sifted: the page passed the residue test already.
+    void MatchHere(std::uint32_t page, bool sifted = false);
     // Whether the residues on the page allow every segment a hit.
     bool MayHold() const;
     // Writes to m_candidates the indexes from .. to - 1 of lead's pages that
     // the bitmaps of the other lanes all hold; returns how many.
     std::uint32_t CollectCandidates(std::uint32_t from, std::uint32_t to);
+    // Keeps, of the first `candidates` of m_candidates, those whose residues
+    // allow every segment a hit (MayHold for many pages at once); returns
+    // how many.
+    std::uint32_t SiftCandidates(std::uint32_t candidates);
     // Points every cursor at its positions on the page where all stand.
     void OpenPositions();
     // Matches the positions of the page; returns the number of hit places
