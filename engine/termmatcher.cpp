@@ -120,13 +120,16 @@ bool TermMatcher::Run(const TermPlan& plan, const PostingsTables& tables, bool c
 
     // The shortest lane leads: only its pages can hold the term. The others
     // are asked rarest first, a lane with a page bitmap in constant time,
-    // any other by searching forward in its pages.
+    // any other by searching forward in its pages. A list much longer than
+    // the lead rarely lets the lead jump ahead, and searching it costs more
+    // than a bitmap's answer: such lists come after the bitmaps.
     for (int i = 0; i < lanes; ++i) setup.order[i] = i;
     std::stable_sort(setup.order, setup.order + lanes,
                      [&setup](int a, int b) { return setup.lanes[a].size < setup.lanes[b].size; });
     std::stable_partition(setup.order + 1, setup.order + lanes, [&setup](int i) {
         const PageLane& lane = setup.lanes[i];
-        return lane.dense != nullptr || lane.size <= setup.lanes[setup.order[0]].size * 4;
+        return lane.dense != nullptr ||
+               lane.size <= std::uint64_t{setup.lanes[setup.order[0]].size} * kLongListRatio;
     });
     // Cursors of one segment stand a fixed distance apart, so the residues of
     // their positions, each turned to the segment's end, must share a bit.

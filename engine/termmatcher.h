@@ -112,6 +112,9 @@ class TermMatcher {
     // lives here.
     static constexpr std::uint32_t kMaxPartialPages = 4096;
     static constexpr std::uint32_t kPartialShare = 4;
+    // A page list of more than this many times the lead's pages is asked
+    // after the lanes with a page bitmap.
+    static constexpr std::uint64_t kLongListRatio = 4;
     EntryTable m_partial[kMaxCursors];
 
     // Large (the lanes and tables of up to kMaxCursors cursors): kept on the
