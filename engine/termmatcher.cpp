@@ -33,6 +33,7 @@ bool TermMatcher::Run(const TermPlan& plan, const PostingsTables& tables, bool c
     // Two characters side by side: the accelerator's list of the pair, when
     // it has one, is the answer.
     if (RunListedPair(plan, *tables.entries, countHits, within, pages, counts)) return true;
+    if (!m_setup) m_setup = std::make_unique<WalkSetup>();
     WalkSetup& setup = *m_setup;
     setup.plan = &plan;
     setup.view = tables.view;
@@ -70,6 +71,7 @@ bool TermMatcher::Run(const TermPlan& plan, const PostingsTables& tables, bool c
         const std::uint32_t pageCount = tables.pageCount != nullptr ? tables.pageCount[code] : 0;
         const bool shortLimit = limit != nullptr && !ReadsWholeTable(limit->size, pageCount);
         if (table == nullptr && shortLimit && tables.entries->FirstAsk(code)) {
+            if (!m_partial) m_partial = std::make_unique<EntryTable[]>(kMaxCursors);
             partial[partialCount++] = i;
             partialWork += pageCount != 0 ? pageCount : sideBySideFrom;
             table = &m_partial[i];
@@ -171,13 +173,16 @@ void TermMatcher::WalkLead(std::vector<std::uint32_t>& pages, std::vector<std::u
         return static_cast<std::uint32_t>(std::uint64_t{leadSize} * static_cast<std::uint64_t>(k) /
                                           static_cast<std::uint64_t>(parts));
     };
+    for (int k = 0; k < parts; ++k) {
+        if (!m_walkers[k]) m_walkers[k] = std::make_unique<PageWalker>();
+    }
     m_sideBySide.Run(static_cast<std::size_t>(parts), parts, [&](std::size_t part) {
         const int k = static_cast<int>(part);
         if (k == 0) {
-            m_walkers[0].Walk(setup, 0, bound(1), out);
+            m_walkers[0]->Walk(setup, 0, bound(1), out);
             return;
         }
-        PageWalker& walker = m_walkers[k];
+        PageWalker& walker = *m_walkers[k];
         walker.m_pages.clear();
         walker.m_counts.clear();
         walker.m_withinAt.clear();
@@ -187,7 +192,7 @@ void TermMatcher::WalkLead(std::vector<std::uint32_t>& pages, std::vector<std::u
                     {&walker.m_pages, &walker.m_counts, &walker.m_withinAt});
     });
     for (int k = 1; k < parts; ++k) {
-        const PageWalker& walker = m_walkers[k];
+        const PageWalker& walker = *m_walkers[k];
         pages.insert(pages.end(), walker.m_pages.begin(), walker.m_pages.end());
         counts.insert(counts.end(), walker.m_counts.begin(), walker.m_counts.end());
         m_withinAt.insert(m_withinAt.end(), walker.m_withinAt.begin(), walker.m_withinAt.end());

@@ -115,12 +115,14 @@ class TermMatcher {
     // A page list of more than this many times the lead's pages is asked
     // after the lanes with a page bitmap.
     static constexpr std::uint64_t kLongListRatio = 4;
-    EntryTable m_partial[kMaxCursors];
 
     // Large (the lanes and tables of up to kMaxCursors cursors): kept on the
-    // heap, built once.
-    std::unique_ptr<WalkSetup> m_setup = std::make_unique<WalkSetup>();
-    std::unique_ptr<PageWalker[]> m_walkers = std::make_unique<PageWalker[]>(kMaxThreads);
+    // heap and made when a run first needs them, not with the matcher: a
+    // command-line search of one rare character needs none, and every page
+    // of memory a fresh process touches costs it a fault.
+    std::unique_ptr<EntryTable[]> m_partial;
+    std::unique_ptr<WalkSetup> m_setup;
+    std::unique_ptr<PageWalker> m_walkers[kMaxThreads];
     int m_threads = DefaultThreads();
     std::uint32_t m_pagesPerThread = kPagesPerThread;
     LargeArray<std::uint32_t> m_withinAt;
