@@ -170,7 +170,7 @@ bool Accelerator::Locate(int code, EntryTable& table) {
     const std::uint64_t n = e.pageCount;
     const std::uint64_t w = e.bitWords;
     table.pages = {reinterpret_cast<const std::uint32_t*>(at), n};
-    at += (n * 4 + 7) / 8 * 8;
+    at += AcceleratorPadded(n * 4);
     table.places = {reinterpret_cast<const EntryPlace*>(at), n};
     at += n * sizeof(EntryPlace);
     table.bits = {reinterpret_cast<const std::uint64_t*>(at), w};
@@ -210,7 +210,7 @@ PairHits Accelerator::PairPages(int first, int second) {
     const std::uint8_t* at = m_file.Data() + it->offset;
     const std::size_t n = it->pageCount;
     const PairHits pair{{reinterpret_cast<const std::uint32_t*>(at), n},
-                        {reinterpret_cast<const std::uint16_t*>(at + (n * 4 + 7) / 8 * 8), n}};
+                        {reinterpret_cast<const std::uint16_t*>(at + AcceleratorPadded(n * 4)), n}};
     if (m_pairChecked[index] == 0) {
         // What a search takes from the list as it is: pages ascending, and
         // a count on each, since a page listed has the pair at least once.

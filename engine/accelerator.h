@@ -98,14 +98,17 @@ static_assert(sizeof(AcceleratorPair) == 32);
 
 inline constexpr std::uint32_t kAcceleratorVersion = 2;
 
+// bytes rounded up to the 8-byte alignment of every array in the file.
+constexpr std::uint64_t AcceleratorPadded(std::uint64_t bytes) { return (bytes + 7) / 8 * 8; }
+
 // Bytes of a section with n pages and w bitmap words.
 constexpr std::uint64_t AcceleratorSectionBytes(std::uint64_t n, std::uint64_t w) {
-    return (n * 4 + 7) / 8 * 8 + n * sizeof(EntryPlace) + w * 8 + (w * 4 + 7) / 8 * 8;
+    return AcceleratorPadded(n * 4) + n * sizeof(EntryPlace) + w * 8 + AcceleratorPadded(w * 4);
 }
 
 // Bytes of a pair list with n pages: the pages, then a count per page.
 constexpr std::uint64_t AcceleratorPairBytes(std::uint64_t n) {
-    return (n * 4 + 7) / 8 * 8 + (n * 2 + 7) / 8 * 8;
+    return AcceleratorPadded(n * 4) + AcceleratorPadded(n * 2);
 }
 
 enum class AcceleratorState {

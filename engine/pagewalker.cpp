@@ -106,17 +106,26 @@ void PageWalker::WalkLists(std::uint32_t from, std::uint32_t to) {
     }
 }
 
-bool PageWalker::MayHold() const {
-    const TermPlan& plan = *m_setup->plan;
+template <typename EntryOf>
+bool PageWalker::ResiduesAllow(EntryOf entryOf) const {
+    const WalkSetup& setup = *m_setup;
+    const TermPlan& plan = *setup.plan;
+    bool allow = true;
     for (int g = 0; g < plan.groupCount; ++g) {
+        // A lone cursor's residues always share a bit with themselves.
+        if (plan.groupFirst[g + 1] - plan.groupFirst[g] < 2) continue;
         std::uint64_t common = ~std::uint64_t{0};
         for (int i = plan.groupFirst[g]; i < plan.groupFirst[g + 1]; ++i) {
-            const std::uint64_t residues = m_setup->tables[i]->places[m_lanes[i].at].residues;
-            common &= std::rotl(residues, m_setup->turn[i]);
+            const std::uint64_t residues = setup.tables[i]->places[entryOf(i)].residues;
+            common &= std::rotl(residues, setup.turn[i]);
         }
-        if (common == 0) return false;
+        allow &= common != 0;
     }
-    return true;
+    return allow;
+}
+
+bool PageWalker::MayHold() const {
+    return ResiduesAllow([this](int i) { return m_lanes[i].at; });
 }
 
 void PageWalker::MatchHere(std::uint32_t page, bool sifted) {
@@ -170,25 +179,13 @@ std::uint32_t PageWalker::SiftCandidates(std::uint32_t candidates) {
     // asking for them one page at a time, a branch on each answer, keeps few
     // of those reads under way at once. Here no branch depends on what is
     // read, so the reads of many pages overlap.
-    const WalkSetup& setup = *m_setup;
-    const TermPlan& plan = *setup.plan;
     const auto leadCursor = static_cast<int>(m_lead - m_lanes);  // >= cursorCount: none
     std::uint32_t kept = 0;
     for (std::uint32_t c = 0; c < candidates; ++c) {
         const std::uint32_t k = m_candidates[c];
         const std::uint32_t page = m_lead->pages[k];
-        bool holds = true;
-        for (int g = 0; g < plan.groupCount; ++g) {
-            // A lone cursor's residues always share a bit with themselves.
-            if (plan.groupFirst[g + 1] - plan.groupFirst[g] < 2) continue;
-            std::uint64_t common = ~std::uint64_t{0};
-            for (int i = plan.groupFirst[g]; i < plan.groupFirst[g + 1]; ++i) {
-                const EntryTable& table = *setup.tables[i];
-                const std::uint32_t entry = i == leadCursor ? k : table.EntryIndex(page);
-                common &= std::rotl(table.places[entry].residues, setup.turn[i]);
-            }
-            holds &= common != 0;
-        }
+        const bool holds = ResiduesAllow(
+            [&](int i) { return i == leadCursor ? k : m_setup->tables[i]->EntryIndex(page); });
         m_candidates[kept] = k;
         kept += holds;
     }

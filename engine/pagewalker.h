@@ -90,6 +90,10 @@ class PageWalker {
     void MatchHere(std::uint32_t page, bool sifted = false);
     // Whether the residues on the page allow every segment a hit.
     bool MayHold() const;
+    // The same for the entries entryOf(i) gives cursor i, without a branch
+    // on what is read.
+    template <typename EntryOf>
+    bool ResiduesAllow(EntryOf entryOf) const;
     // Writes to m_candidates the indexes from .. to - 1 of lead's pages that
     // the bitmaps of the other lanes all hold; returns how many.
     std::uint32_t CollectCandidates(std::uint32_t from, std::uint32_t to);
