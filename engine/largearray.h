@@ -1,9 +1,11 @@
-// LargeArray: a std::vector whose storage, from 1 MiB on, is rounded up to
+// LargeArray: a std::vector whose storage, from 256 KiB on, is rounded up to
 // whole 2 MiB pages on 2 MiB boundaries and offered to the system for huge
 // pages. Entry tables built at search time are large, written once and then
 // read at random: on a huge page each 2 MiB costs one page fault and one
-// TLB entry instead of 512. Smaller arrays come from the ordinary heap,
-// where rounding would waste more than it saves.
+// TLB entry instead of 512. A fresh huge page costs about what eight 4 KiB
+// pages do (0.06-0.09 ms against 9 us each, measured on a virtual machine),
+// so from 256 KiB on the rounding saves time; smaller arrays come from the
+// ordinary heap, where it would waste more than it saves.
 #pragma once
 
 #include <cstddef>
@@ -16,7 +18,7 @@ namespace engine {
 
 inline constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
 // The least storage a LargeArray places on huge pages.
-inline constexpr std::size_t kLargeArrayFrom = kHugePageBytes / 2;
+inline constexpr std::size_t kLargeArrayFrom = kHugePageBytes / 8;
 
 // bytes (or an address) rounded up to the next 2 MiB boundary.
 inline constexpr std::uintptr_t RoundUpToHugePage(std::uintptr_t bytes) {
