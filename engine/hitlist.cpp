@@ -14,7 +14,7 @@ void HitList::Clear() {
     m_runEnds.clear();
 }
 
-void HitList::Adopt(std::vector<std::uint32_t>& pages, std::vector<std::uint32_t>& counts,
+void HitList::Adopt(LargeArray<std::uint32_t>& pages, LargeArray<std::uint32_t>& counts,
                     bool countHits) {
     m_hitPages.swap(pages);
     m_hitCounts.swap(counts);
@@ -52,8 +52,8 @@ void HitList::SortListed() {
     }
 }
 
-void HitList::Merge(MergeMode mode, const std::vector<std::uint32_t>& pages,
-                    const std::vector<std::uint32_t>& counts, bool countHits) {
+void HitList::Merge(MergeMode mode, const LargeArray<std::uint32_t>& pages,
+                    const LargeArray<std::uint32_t>& counts, bool countHits) {
     if (mode == Replace) {
         m_hitPages = pages;
         if (countHits) {

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/largearray.h"
+
 namespace engine {
 
 // A page's hit count never passes this: sums and repeats saturate here, so
@@ -41,16 +43,15 @@ class HitList {
     //   Intersect only the term's pages already listed stay, in the term's
     //             order, each with the sum of both counts.
     // Counts saturate at kMaxHitCount.
-    void Merge(MergeMode mode, const std::vector<std::uint32_t>& pages,
-               const std::vector<std::uint32_t>& counts, bool countHits);
+    void Merge(MergeMode mode, const LargeArray<std::uint32_t>& pages,
+               const LargeArray<std::uint32_t>& counts, bool countHits);
 
     // Makes pages (ascending) and counts the list, handing the old arrays
     // back in their place for reuse.
-    void Adopt(std::vector<std::uint32_t>& pages, std::vector<std::uint32_t>& counts,
-               bool countHits);
+    void Adopt(LargeArray<std::uint32_t>& pages, LargeArray<std::uint32_t>& counts, bool countHits);
 
-    std::vector<std::uint32_t> m_hitPages;
-    std::vector<std::uint32_t> m_hitCounts;
+    LargeArray<std::uint32_t> m_hitPages;
+    LargeArray<std::uint32_t> m_hitCounts;
     std::int32_t m_hitPageCount = 0;
 
   private:
@@ -62,8 +63,8 @@ class HitList {
     std::vector<std::size_t> m_runEnds;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> m_sorted;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> m_merged;
-    std::vector<std::uint32_t> m_keptPages;
-    std::vector<std::uint32_t> m_keptCounts;
+    LargeArray<std::uint32_t> m_keptPages;
+    LargeArray<std::uint32_t> m_keptCounts;
 };
 
 }  // namespace engine

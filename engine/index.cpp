@@ -425,7 +425,7 @@ int CIndex::SearchTerm(std::u16string_view term, MergeMode mode, bool countHits,
 }
 
 int CIndex::RunTerm(std::u16string_view term, MergeMode mode, bool countHits, bool useVariants,
-                    std::uint32_t repeats, const std::vector<std::uint32_t>* within) {
+                    std::uint32_t repeats, const LargeArray<std::uint32_t>* within) {
     m_lastStatus = SearchStatus::Ok;
     m_termHadCursor = false;
     m_termPages.clear();
@@ -482,9 +482,9 @@ SearchStatus CIndex::LastStatus() const { return m_lastStatus; }
 
 bool CIndex::PostingsDamaged() const { return m_postingsDamaged; }
 
-const std::vector<std::uint32_t>& CIndex::GetHitPages() const { return m_hits.m_hitPages; }
+std::span<const std::uint32_t> CIndex::GetHitPages() const { return m_hits.m_hitPages; }
 
-const std::vector<std::uint32_t>& CIndex::GetHitCounts() const { return m_hits.m_hitCounts; }
+std::span<const std::uint32_t> CIndex::GetHitCounts() const { return m_hits.m_hitCounts; }
 
 std::int32_t CIndex::HitPageCount() const { return m_hits.m_hitPageCount; }
 

@@ -127,8 +127,8 @@ class CIndex {
     // met damaged postings; the result then lacks what lay beyond the damage.
     bool PostingsDamaged() const;
 
-    const std::vector<std::uint32_t>& GetHitPages() const;
-    const std::vector<std::uint32_t>& GetHitCounts() const;
+    std::span<const std::uint32_t> GetHitPages() const;
+    std::span<const std::uint32_t> GetHitCounts() const;
     std::int32_t HitPageCount() const;
 
     // The parts of the loaded index that matching reads (tables A and D, the
@@ -170,7 +170,7 @@ class CIndex {
     // Runs one term, limited to the pages of within when given (ascending),
     // with its counts taken `repeats` times, and merges it by mode.
     int RunTerm(std::u16string_view term, MergeMode mode, bool countHits, bool useVariants,
-                std::uint32_t repeats, const std::vector<std::uint32_t>* within);
+                std::uint32_t repeats, const LargeArray<std::uint32_t>* within);
     // Fills m_terms with the query's distinct terms, in order of first
     // occurrence, and m_termOf with the distinct term of every term.
     void CollectTerms(std::u16string_view query);
@@ -201,8 +201,8 @@ class CIndex {
     // Scratch for one term, reused by every search.
     TermPlan m_plan;
     TermMatcher m_matcher;
-    std::vector<std::uint32_t> m_termPages;
-    std::vector<std::uint32_t> m_termCounts;
+    LargeArray<std::uint32_t> m_termPages;
+    LargeArray<std::uint32_t> m_termCounts;
     struct DistinctTerm {
         std::u16string_view text;
         std::uint32_t repeats = 0;

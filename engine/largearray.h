@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 namespace engine {
@@ -33,17 +34,6 @@ void FreeHugeAligned(void* data, std::size_t bytes);
 // yet written (e.g. a std::vector's after reserve) for huge pages; does
 // nothing for smaller ranges. Only a wish, as for AllocateHugeAligned.
 void AdviseHugePages(void* data, std::size_t bytes);
-
-// Reserves room for `extra` more elements in a plain std::vector and, when
-// that is 2 MiB or more, offers it for huge pages: for result arrays whose
-// type callers rely on.
-template <class T>
-void ReserveLarge(std::vector<T>& array, std::size_t extra) {
-    const std::size_t wanted = array.size() + extra;
-    if (wanted <= array.capacity()) return;
-    array.reserve(wanted);
-    AdviseHugePages(array.data() + array.size(), (array.capacity() - array.size()) * sizeof(T));
-}
 
 template <class T>
 struct LargeArrayAllocator {
@@ -78,6 +68,31 @@ struct LargeArrayAllocator {
 
 template <class T>
 using LargeArray = std::vector<T, LargeArrayAllocator<T>>;
+
+// A LargeArray reserved ahead from this size on is given huge-page storage
+// (kLargeArrayFrom) at once. Such arrays hold a search's results: written
+// once in a fresh process, then kept and reused by the next search, so one
+// huge page (the cost of about eight 4 KiB faults) beats the sixteen or more
+// faults of the small pages, and the rounding is paid once per array.
+inline constexpr std::size_t kReservedLargeFrom = std::size_t{64} << 10;
+
+// Reserves room for `extra` more elements. A plain std::vector's storage is
+// offered for huge pages when it holds whole 2 MiB pages; a LargeArray's
+// takes them from kReservedLargeFrom on.
+template <class T, class Allocator>
+void ReserveLarge(std::vector<T, Allocator>& array, std::size_t extra) {
+    std::size_t wanted = array.size() + extra;
+    if (wanted <= array.capacity()) return;
+    if constexpr (std::is_same_v<Allocator, LargeArrayAllocator<T>>) {
+        // The whole huge pages the storage takes are its capacity.
+        if (wanted * sizeof(T) >= kReservedLargeFrom)
+            wanted = RoundUpToHugePage(wanted * sizeof(T)) / sizeof(T);
+        array.reserve(wanted);
+    } else {
+        array.reserve(wanted);
+        AdviseHugePages(array.data() + array.size(), (array.capacity() - array.size()) * sizeof(T));
+    }
+}
 
 // The bytes an array's storage takes, its rounding to 2 MiB included.
 template <class T>

@@ -57,8 +57,8 @@ struct WalkSetup {
 // Where a walker appends what it finds: the pages, their hit counts (with
 // countHits) and, for a limited run, each page's index in the limiting list.
 struct WalkOutput {
-    std::vector<std::uint32_t>* pages = nullptr;
-    std::vector<std::uint32_t>* counts = nullptr;
+    LargeArray<std::uint32_t>* pages = nullptr;
+    LargeArray<std::uint32_t>* counts = nullptr;
     LargeArray<std::uint32_t>* withinAt = nullptr;
 };
 
@@ -69,8 +69,8 @@ class PageWalker {
     void Walk(const WalkSetup& setup, std::uint32_t from, std::uint32_t to, WalkOutput out);
 
     // Output arrays for a walker whose stretch is not the first.
-    std::vector<std::uint32_t> m_pages;
-    std::vector<std::uint32_t> m_counts;
+    LargeArray<std::uint32_t> m_pages;
+    LargeArray<std::uint32_t> m_counts;
     LargeArray<std::uint32_t> m_withinAt;
 
   private:

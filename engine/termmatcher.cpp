@@ -19,8 +19,8 @@ void TermMatcher::SetThreads(int threads, std::uint32_t pagesPerThread) {
 }
 
 bool TermMatcher::Run(const TermPlan& plan, const PostingsTables& tables, bool countHits,
-                      const std::vector<std::uint32_t>* within, std::vector<std::uint32_t>& pages,
-                      std::vector<std::uint32_t>& counts) {
+                      const LargeArray<std::uint32_t>* within, LargeArray<std::uint32_t>& pages,
+                      LargeArray<std::uint32_t>& counts) {
     m_damaged = false;
     m_withinAt.clear();
     const int n = plan.cursorCount;
@@ -158,7 +158,7 @@ void TermMatcher::PrepareTables(std::span<const int> codes, const PostingsTables
     tables.entries->Prepare(streams, tables.view, &m_sideBySide, m_threads, SideBySideFrom());
 }
 
-void TermMatcher::WalkLead(std::vector<std::uint32_t>& pages, std::vector<std::uint32_t>& counts) {
+void TermMatcher::WalkLead(LargeArray<std::uint32_t>& pages, LargeArray<std::uint32_t>& counts) {
     const WalkSetup& setup = *m_setup;
     const std::uint32_t leadSize = setup.lanes[setup.order[0]].size;
     // The term is on at most the lead's pages.
@@ -219,9 +219,9 @@ int TermMatcher::AddPairLanes(const TermPlan& plan, EntryTables& entries, int la
 }
 
 void TermMatcher::RunDenseWithin(const EntryTable& table, bool countHits,
-                                 const std::vector<std::uint32_t>& within,
-                                 std::vector<std::uint32_t>& pages,
-                                 std::vector<std::uint32_t>& counts) {
+                                 const LargeArray<std::uint32_t>& within,
+                                 LargeArray<std::uint32_t>& pages,
+                                 LargeArray<std::uint32_t>& counts) {
     // Every page of within is looked up in the bitmap and written out; only
     // the found ones are kept, by advancing the output, without a branch.
     // The outputs grow a stretch at a time and shrink back to what was kept,
@@ -261,9 +261,9 @@ void TermMatcher::RunDenseWithin(const EntryTable& table, bool countHits,
 }
 
 bool TermMatcher::RunListedPair(const TermPlan& plan, EntryTables& entries, bool countHits,
-                                const std::vector<std::uint32_t>* within,
-                                std::vector<std::uint32_t>& pages,
-                                std::vector<std::uint32_t>& counts) {
+                                const LargeArray<std::uint32_t>* within,
+                                LargeArray<std::uint32_t>& pages,
+                                LargeArray<std::uint32_t>& counts) {
     if (plan.cursorCount != 2 || plan.groupCount != 1 || plan.t[1] != plan.t[0] + 1) return false;
     const PairHits pair = entries.PairPages(plan.code[0], plan.code[1]);
     if (pair.pages.empty()) return false;

@@ -51,8 +51,8 @@ class TermMatcher {
     // its entries before the damage; see Damaged().
     // With within, only the pages listed there (ascending) are considered.
     bool Run(const TermPlan& plan, const PostingsTables& tables, bool countHits,
-             const std::vector<std::uint32_t>* within, std::vector<std::uint32_t>& pages,
-             std::vector<std::uint32_t>& counts);
+             const LargeArray<std::uint32_t>* within, LargeArray<std::uint32_t>& pages,
+             LargeArray<std::uint32_t>& counts);
 
     // Makes the whole tables of codes ready, several side by side, as runs
     // of the codes would one after another; codes without postings and
@@ -88,18 +88,18 @@ class TermMatcher {
     // Run for two characters side by side from the source's list of the
     // pair; false, with nothing done, when there is none.
     bool RunListedPair(const TermPlan& plan, EntryTables& entries, bool countHits,
-                       const std::vector<std::uint32_t>* within, std::vector<std::uint32_t>& pages,
-                       std::vector<std::uint32_t>& counts);
+                       const LargeArray<std::uint32_t>* within, LargeArray<std::uint32_t>& pages,
+                       LargeArray<std::uint32_t>& counts);
     // Run for one character with a page bitmap, limited to within.
     void RunDenseWithin(const EntryTable& table, bool countHits,
-                        const std::vector<std::uint32_t>& within, std::vector<std::uint32_t>& pages,
-                        std::vector<std::uint32_t>& counts);
+                        const LargeArray<std::uint32_t>& within, LargeArray<std::uint32_t>& pages,
+                        LargeArray<std::uint32_t>& counts);
     // Adds the pair page lists of the term's neighbouring characters as
     // lanes from m_setup.lanes[lanes] on; returns the new lane count.
     int AddPairLanes(const TermPlan& plan, EntryTables& entries, int lanes);
     // Walks the lead's pages, in stretches on several threads when it is
     // long, and appends what the walkers found to the outputs.
-    void WalkLead(std::vector<std::uint32_t>& pages, std::vector<std::uint32_t>& counts);
+    void WalkLead(LargeArray<std::uint32_t>& pages, LargeArray<std::uint32_t>& counts);
 
     // Streams of fewer pages than this in all are read on one thread: tables
     // of a few tens of thousands of pages are checked in about as long as a

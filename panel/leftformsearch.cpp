@@ -89,10 +89,8 @@ void CLeftForm::OnSearch() {
     const bool blocked = m_resultList->blockSignals(true);
     m_resultList->clear();
     m_resultList->blockSignals(blocked);
-    const std::vector<std::uint32_t>& pages = m_index.GetHitPages();
-    const std::vector<std::uint32_t>& counts = m_index.GetHitCounts();
-    const std::int64_t total = BuildRows(scope, std::span<const std::uint32_t>(pages),
-                                         std::span<const std::uint32_t>(counts), m_rows);
+    const std::int64_t total =
+        BuildRows(scope, m_index.GetHitPages(), m_index.GetHitCounts(), m_rows);
     m_paging.Reset(m_rows.size());
     m_listDamaged = m_index.PostingsDamaged();
     m_unreadablePageNotified = false;

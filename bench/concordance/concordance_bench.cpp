@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -108,8 +109,8 @@ int main(int argc, char** argv) {
     // 2. 10,000 hits, built and sorted.
     query = character;
     index.SearchAnd(query, true, true);
-    const std::vector<std::uint32_t> hitPages = index.GetHitPages();
-    const std::vector<std::uint32_t> hitCounts = index.GetHitCounts();
+    const std::span<const std::uint32_t> hitPages = index.GetHitPages();
+    const std::span<const std::uint32_t> hitCounts = index.GetHitCounts();
     const engine::KwicQuery charQuery(character, true, index.VariantGroups());
     std::vector<std::uint32_t> firstPages;
     for (std::size_t i = 0, hits = 0; i < hitPages.size() && hits < 10000; ++i) {
@@ -135,7 +136,8 @@ int main(int argc, char** argv) {
     index.SearchAnd(query, true, true);
     const double searchMs = Ms(start);
     std::vector<engine::KwicLine> lines;
-    engine::ConcordanceRun run(index.GetHitPages(), charQuery, 0, 12);
+    engine::ConcordanceRun run({index.GetHitPages().begin(), index.GetHitPages().end()}, charQuery,
+                               0, 12);
     while (lines.size() < 50 && run.Step(index.PageStore(), 8, lines)) {
     }
     const double firstMs = Ms(start);

@@ -122,8 +122,8 @@ struct RealCorpus {
                 best = index.GetHitPages().size();
                 character.clear();
                 panel::AppendUtf16AsUtf8(candidate, character);
-                hitRecords = index.GetHitPages();
-                hitPlaces = index.GetHitCounts();
+                hitRecords.assign(index.GetHitPages().begin(), index.GetHitPages().end());
+                hitPlaces.assign(index.GetHitCounts().begin(), index.GetHitCounts().end());
             }
         }
         ready = !hitRecords.empty();
@@ -192,9 +192,8 @@ void BM_CorpusSearchAndRows(benchmark::State& state) {
     for (auto _ : state) {
         std::u16string query = keyword;
         corpus.index.SearchAnd(query, true, true);
-        const std::vector<std::uint32_t> records = corpus.index.GetHitPages();
-        const std::vector<std::uint32_t> places = corpus.index.GetHitCounts();
-        benchmark::DoNotOptimize(panel::BuildRows(corpus.scope, records, places, rows));
+        benchmark::DoNotOptimize(panel::BuildRows(corpus.scope, corpus.index.GetHitPages(),
+                                                  corpus.index.GetHitCounts(), rows));
     }
     state.SetLabel(corpus.character + " in " + corpus.scope->name + ", variants on");
     state.counters["rows"] = static_cast<double>(rows.size());

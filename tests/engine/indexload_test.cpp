@@ -5,6 +5,7 @@
 
 #include "engine/index.h"
 #include "tests/engine/indexfixture.h"
+#include "tests/hitarrays.h"
 
 namespace engine {
 namespace {
@@ -19,7 +20,7 @@ using enginetest::WritePageStore;
 constexpr char32_t kA = 0x4E00;
 constexpr char32_t kB = 0x4E8C;
 
-std::vector<std::uint32_t> Pages(const CIndex& index) { return index.GetHitPages(); }
+std::vector<std::uint32_t> Pages(const CIndex& index) { return testing_support::HitPagesOf(index); }
 
 int Search(CIndex& index, std::u16string query) { return index.SearchAnd(query, true, false); }
 
@@ -105,7 +106,8 @@ TEST(IndexLoadTest, HeaderSizes) {
         Search(index, u"\x4E8C");
         if (c.loads) {
             EXPECT_EQ(Pages(index), (std::vector<std::uint32_t>{0, 1})) << c.size;
-            EXPECT_EQ(index.GetHitCounts(), (std::vector<std::uint32_t>{1, 2})) << c.size;
+            EXPECT_EQ(testing_support::HitCountsOf(index), (std::vector<std::uint32_t>{1, 2}))
+                << c.size;
         } else {
             EXPECT_TRUE(Pages(index).empty()) << c.size;
         }

@@ -42,5 +42,34 @@ TEST(LargeArrayTest, KeepsValuesAcrossTheHeapAndHugeAlignedStorage) {
     EXPECT_EQ(copy.back(), 1u);
 }
 
+// Reserved ahead, an array of results takes a huge page from 64 KiB on and
+// counts the whole page as its capacity; smaller reserves stay on the heap,
+// and a reserve within the capacity moves nothing.
+TEST(LargeArrayTest, ReservedResultsTakeWholeHugePages) {
+    struct Case {
+        std::size_t elements;  // the one held and those reserved
+        bool huge;
+    };
+    const Case cases[] = {{kReservedLargeFrom / 4 - 1, false},
+                          {kReservedLargeFrom / 4, true},
+                          {kHugePageBytes / 4 + 1, true}};
+    for (const Case& c : cases) {
+        LargeArray<std::uint32_t> results;
+        results.push_back(9);
+        ReserveLarge(results, c.elements - 1);
+        EXPECT_EQ(HugeAligned(results.data()), c.huge) << c.elements;
+        EXPECT_EQ(results.front(), 9u) << c.elements;
+        if (c.huge) {
+            EXPECT_EQ(results.capacity() * 4 % kHugePageBytes, 0u) << c.elements;
+            EXPECT_EQ(StorageBytes(results), results.capacity() * 4) << c.elements;
+        } else {
+            EXPECT_GE(results.capacity(), c.elements) << c.elements;
+        }
+        const std::uint32_t* before = results.data();
+        ReserveLarge(results, results.capacity() - results.size());
+        EXPECT_EQ(results.data(), before) << c.elements;
+    }
+}
+
 }  // namespace
 }  // namespace engine

@@ -4,6 +4,7 @@
 
 #include "engine/index.h"
 #include "tests/engine/indexfixture.h"
+#include "tests/hitarrays.h"
 
 namespace engine {
 namespace {
@@ -91,8 +92,8 @@ class SearchTest : public ::testing::Test {
         std::u16string query = Query(letters);
         return m_index.SearchOr(query, true, variants);
     }
-    Pages HitPages() const { return m_index.GetHitPages(); }
-    Pages Counts() const { return m_index.GetHitCounts(); }
+    Pages HitPages() const { return testing_support::HitPagesOf(m_index); }
+    Pages Counts() const { return testing_support::HitCountsOf(m_index); }
 
     std::unique_ptr<enginetest::TempDir> m_dir;
     CIndex m_index;

@@ -14,6 +14,7 @@
 
 #include "engine/index.h"
 #include "tests/engine/indexfixture.h"
+#include "tests/hitarrays.h"
 #include "tools/orvale-build/acceleratorwriter.h"
 
 namespace engine {
@@ -295,9 +296,9 @@ TEST(SearchCrossCheckTest, MatchesBruteForceOnRandomCorpora) {
                                              (variants ? " variants" : "") +
                                              (which == &plain ? "" : " accelerator");
                     ASSERT_EQ(index.LastStatus(), SearchStatus::Ok) << what;
-                    ASSERT_EQ(index.GetHitPages(), expected.pages) << what;
+                    ASSERT_EQ(testing_support::HitPagesOf(index), expected.pages) << what;
                     if (count) {
-                        ASSERT_EQ(index.GetHitCounts(), expected.counts) << what;
+                        ASSERT_EQ(testing_support::HitCountsOf(index), expected.counts) << what;
                     } else {
                         ASSERT_TRUE(index.GetHitCounts().empty()) << what;
                     }

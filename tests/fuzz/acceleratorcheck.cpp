@@ -10,6 +10,7 @@
 #include "engine/index.h"
 #include "tests/fuzz/fuzzfolder.h"
 #include "tests/fuzz/invariants.h"
+#include "tests/hitarrays.h"
 #include "tools/orvale-build/acceleratorwriter.h"
 
 namespace fuzz {
@@ -29,7 +30,8 @@ std::vector<Result> Search(engine::CIndex& index) {
         std::u16string query = text;
         index.SearchAnd(query, true, false);
         CheckHitList(index, true);
-        results.push_back({index.GetHitPages(), index.GetHitCounts()});
+        results.push_back(
+            {testing_support::HitPagesOf(index), testing_support::HitCountsOf(index)});
     }
     return results;
 }

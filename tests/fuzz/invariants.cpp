@@ -24,7 +24,7 @@ void CheckHitList(const engine::CIndex& index, bool ascending) {
         Require(std::is_sorted(pages.begin(), pages.end()), "AND pages not ascending");
         Require(std::adjacent_find(pages.begin(), pages.end()) == pages.end(), "page listed twice");
     } else {
-        std::vector<std::uint32_t> sorted = pages;
+        std::vector<std::uint32_t> sorted(pages.begin(), pages.end());
         std::sort(sorted.begin(), sorted.end());
         Require(std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end(),
                 "page listed twice");

@@ -15,6 +15,7 @@
 #include "engine/indexcode.h"
 #include "panel/catalogue.h"
 #include "tests/engine/indexfixture.h"
+#include "tests/hitarrays.h"
 #include "tests/reliability/corpusfolder.h"
 
 namespace reliability {
@@ -25,7 +26,7 @@ constexpr const char* kOpenFailed = "データを開けませんでした。";
 // Loads the corpus and answers a one-character search.
 std::vector<std::uint32_t> PagesOf(engine::CIndex& index, std::u16string query) {
     index.SearchAnd(query, true, false);
-    return index.GetHitPages();
+    return testing_support::HitPagesOf(index);
 }
 
 // Files whose damage makes the load fail: the reader shows its one failure
@@ -101,7 +102,7 @@ TEST_P(LoadFailureTest, LoadFailsCleanlyAndAGoodCorpusLoadsAfterwards) {
     engine::CIndex index;
     ASSERT_TRUE(index.Load(good.Dir(), "Index", engine::Full));
     ASSERT_FALSE(PagesOf(index, u"一").empty());
-    const std::vector<std::uint32_t> before = index.GetHitPages();
+    const std::vector<std::uint32_t> before = testing_support::HitPagesOf(index);
 
     EXPECT_FALSE(index.Load(damaged.Dir(), "Index", engine::Full));
     EXPECT_FALSE(index.IsLoaded());
@@ -150,10 +151,10 @@ TEST(DamagedFiles, MissingVariantTableLoadsWithVariantsChangingNothing) {
     EXPECT_TRUE(index.Variants().empty());
     std::u16string plain = u"壹";
     index.SearchAnd(plain, true, false);
-    const auto pages = index.GetHitPages();
+    const std::vector<std::uint32_t> pages = testing_support::HitPagesOf(index);
     std::u16string widened = u"壹";
     index.SearchAnd(widened, true, true);
-    EXPECT_EQ(index.GetHitPages(), pages);
+    EXPECT_EQ(testing_support::HitPagesOf(index), pages);
     EXPECT_EQ(RunCli(corpus.Dir(), {"search", "--raw", "壹"}).status, 0);
 }
 
@@ -237,11 +238,11 @@ TEST_P(PostingsDamageTest, SearchEndsAndReportsTheDamage) {
     EXPECT_TRUE(index.PostingsDamaged());
     // The same search again, its postings now read from the kept tables,
     // reports the damage again.
-    const std::vector<std::uint32_t> first = index.GetHitPages();
+    const std::vector<std::uint32_t> first = testing_support::HitPagesOf(index);
     query = u"一";
     index.SearchAnd(query, true, false);
     EXPECT_TRUE(index.PostingsDamaged());
-    EXPECT_EQ(index.GetHitPages(), first);
+    EXPECT_EQ(testing_support::HitPagesOf(index), first);
     // The pages read before the damage stay in the result.
     const auto& pages = index.GetHitPages();
     for (std::size_t i = 0; i < pages.size() && i < ChainedIndex::kPages; ++i) {
@@ -266,8 +267,8 @@ TEST_P(PostingsDamageTest, SearchEndsAndReportsTheDamage) {
     std::u16string healthy = u"二";
     index.SearchAnd(healthy, true, false);
     EXPECT_FALSE(index.PostingsDamaged());
-    EXPECT_EQ(index.GetHitPages(), std::vector<std::uint32_t>{5});
-    EXPECT_EQ(index.GetHitCounts(), std::vector<std::uint32_t>{2});
+    EXPECT_EQ(testing_support::HitPagesOf(index), std::vector<std::uint32_t>{5});
+    EXPECT_EQ(testing_support::HitCountsOf(index), std::vector<std::uint32_t>{2});
 
     const CliResult healthyCli = RunCli(corpus.Dir(), {"search", "--raw", "--no-variants", "二"});
     EXPECT_EQ(healthyCli.status, 0) << healthyCli.err;

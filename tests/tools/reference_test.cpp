@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/index.h"
+#include "tests/hitarrays.h"
 #include "tests/tools/program.h"
 
 namespace toolstest {
@@ -281,7 +282,7 @@ TEST(BuilderAndEngine, SearchesAgreeWithABruteForceScan) {
                 withHits += expected.pages.empty() ? 0 : 1;
                 // With '*' the scan decides whether a page matches, not how often.
                 if (!star) {
-                    EXPECT_EQ(index.GetHitCounts(), expected.counts);
+                    EXPECT_EQ(testing_support::HitCountsOf(index), expected.counts);
                 }
             }
         }
