@@ -123,13 +123,16 @@ void VariantTable::Parse(std::string_view content) {
         }
         pos = end + 1;
     }
-    BuildLookups();
 }
 
 void VariantTable::Clear() {
     m_members.clear();
     m_groupEnd.clear();
     m_groupOfCodePoint.clear();
+    // Not during a lookup: the table is read and cleared only while no
+    // search runs.
+    m_sortOnce = std::make_unique<std::once_flag>();
+    m_lookups.store(0, std::memory_order_relaxed);
 }
 
 std::vector<VariantTable::Group> VariantTable::Groups() const {
@@ -142,7 +145,7 @@ std::vector<VariantTable::Group> VariantTable::Groups() const {
     return groups;
 }
 
-void VariantTable::BuildLookups() {
+void VariantTable::BuildLookups() const {
     // The members with their groups, in group order, sorted by code point
     // with a stable radix sort (11 bits a pass, a pass skipped where every
     // code point has the same digit): within one code point the groups stay
@@ -188,7 +191,24 @@ void VariantTable::BuildLookups() {
     }
 }
 
+std::int64_t VariantTable::ScanGroupOf(std::uint32_t codePoint) const {
+    const auto member = std::find(m_members.begin(), m_members.end(), codePoint);
+    if (member == m_members.end()) return -1;
+    // The group whose members end after this one; empty groups end where
+    // the one before them does, so upper_bound passes them.
+    const auto at = static_cast<std::uint32_t>(member - m_members.begin());
+    return std::upper_bound(m_groupEnd.begin(), m_groupEnd.end(), at) - m_groupEnd.begin();
+}
+
+void VariantTable::PrepareLookups() const {
+    m_lookups.store(kScannedLookups, std::memory_order_relaxed);
+    std::call_once(*m_sortOnce, [this] { BuildLookups(); });
+}
+
 std::int64_t VariantTable::GroupOf(std::uint32_t codePoint) const {
+    if (m_lookups.fetch_add(1, std::memory_order_relaxed) < kScannedLookups)
+        return ScanGroupOf(codePoint);
+    std::call_once(*m_sortOnce, [this] { BuildLookups(); });
     const auto it = std::lower_bound(
         m_groupOfCodePoint.begin(), m_groupOfCodePoint.end(), codePoint,
         [](const Member& member, std::uint32_t value) { return member.codePoint < value; });

@@ -5,13 +5,17 @@
 // first of them everywhere.
 //
 // Owned by CIndex, which reloads it on every Load. The members of all groups
-// lie in one array, and lookups search one sorted table of members built
-// when the table is read: a few steps for any number of groups, and a few
-// allocations however many groups there are, since every command line search
-// pays for reading the table.
+// lie in one array. The first lookups scan it (a few microseconds each); from
+// then on lookups search a table of members sorted by code point, built on
+// the first lookup that needs it: a command-line search reads the table and
+// looks up a handful of characters, and sorting would cost it more than the
+// scans.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -63,18 +67,31 @@ class VariantTable {
     // the list sizes; no bound is applied.
     std::vector<std::u16string> Expand(std::u16string_view keywords) const;
 
+    // Sorts the lookups now rather than after the first scans.
+    void PrepareLookups() const;
+
   private:
-    void BuildLookups();
+    // Sorts the members into m_groupOfCodePoint; once per table, on any
+    // thread that looks up.
+    void BuildLookups() const;
     // The first group holding codePoint, or -1.
     std::int64_t GroupOf(std::uint32_t codePoint) const;
+    // The same by scanning the members.
+    std::int64_t ScanGroupOf(std::uint32_t codePoint) const;
+    // Lookups answered by a scan before the sorted table is built.
+    static constexpr std::uint64_t kScannedLookups = 64;
 
     struct Member {
         std::uint32_t codePoint;
         std::uint32_t group;
     };
-    std::vector<std::uint32_t> m_members;    // of every group, group after group
-    std::vector<std::uint32_t> m_groupEnd;   // per group, where its members end
-    std::vector<Member> m_groupOfCodePoint;  // by code point, the first group of each
+    std::vector<std::uint32_t> m_members;   // of every group, group after group
+    std::vector<std::uint32_t> m_groupEnd;  // per group, where its members end
+    // By code point, the first group of each: built by BuildLookups under
+    // m_sortOnce, after kScannedLookups lookups.
+    mutable std::vector<Member> m_groupOfCodePoint;
+    std::unique_ptr<std::once_flag> m_sortOnce = std::make_unique<std::once_flag>();
+    mutable std::atomic<std::uint64_t> m_lookups{0};
 };
 
 }  // namespace engine

@@ -78,7 +78,7 @@ CLeftForm::CLeftForm(Services services, QWidget* parent)
         Notify(kDataOpenFailedMessage);
     }
     // The window opens before anyone searches: the checks are best paid now.
-    m_index.CheckAcceleratorNow();
+    m_index.PrepareForSearches();
     BuildControls();
 }
 
@@ -373,7 +373,7 @@ void CLeftForm::OnResultPageEdited() {
 void CLeftForm::ReloadIndex(int scope, int textLayer) {
     m_index.Unload();
     if (!m_index.Load(m_folder, kIndexBaseName, scope)) Notify(kDataOpenFailedMessage);
-    m_index.CheckAcceleratorNow();
+    m_index.PrepareForSearches();
     m_textLayer = textLayer;
     emit stateChanged();
 }

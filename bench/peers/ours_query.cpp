@@ -291,7 +291,7 @@ int main(int argc, char** argv) {
             double ms[3] = {-1, -1, -1};
             if (index.Load(dataDir, "Index", engine::Full)) {
                 // As the reader window does at start, before anyone searches.
-                index.CheckAcceleratorNow();
+                index.PrepareForSearches();
                 const long faults = PageFaults();
                 const double cpu = CpuMs();
                 const auto start = Clock::now();

@@ -59,6 +59,34 @@ TEST(VariantTableTest, MapVariantFirstGroupWins) {
     EXPECT_FALSE(table.MapVariant(0x14E00, code));
 }
 
+// The first lookups scan the members, later ones (or all, once prepared)
+// search a sorted table; a table read again answers for its own groups.
+TEST(VariantTableTest, AnswersStayTheSameWhenLookupsAreSortedAndTheTableIsRead) {
+    VariantTable table;
+    table.Parse("4E00,4E01\n\n4E02,4E00\n,,\n4E03\n");
+    const std::pair<char32_t, int> first[] = {
+        {0x4E00, 0}, {0x4E01, 0}, {0x4E02, 1}, {0x4E03, 3}, {0x4E04, -1}};
+    for (int round = 0; round < 100; ++round) {
+        for (const auto& [codePoint, group] : first) {
+            int code = -1;
+            table.MapVariant(codePoint, code);
+            ASSERT_EQ(code, group < 0 ? -1 : kVariantCodeBase + group)
+                << round << " " << static_cast<std::uint32_t>(codePoint);
+        }
+    }
+    table.Parse("4E03\n4E00\n");
+    table.PrepareLookups();  // sorted from the first lookup on
+    const std::pair<char32_t, int> second[] = {{0x4E03, 0}, {0x4E00, 1}, {0x4E01, -1}};
+    for (int round = 0; round < 100; ++round) {
+        for (const auto& [codePoint, group] : second) {
+            int code = -1;
+            table.MapVariant(codePoint, code);
+            ASSERT_EQ(code, group < 0 ? -1 : kVariantCodeBase + group)
+                << round << " " << static_cast<std::uint32_t>(codePoint);
+        }
+    }
+}
+
 // Random tables whose groups share members, with code points in every
 // range the lookup sorts by: each code point maps to the first group that
 // lists it, as a plain scan of the groups finds.
