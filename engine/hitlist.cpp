@@ -14,8 +14,7 @@ void HitList::Clear() {
     m_runEnds.clear();
 }
 
-void HitList::Adopt(LargeArray<std::uint32_t>& pages, LargeArray<std::uint32_t>& counts,
-                    bool countHits) {
+void HitList::Adopt(ResultArray& pages, ResultArray& counts, bool countHits) {
     m_hitPages.swap(pages);
     m_hitCounts.swap(counts);
     if (!countHits) m_hitCounts.clear();
@@ -52,15 +51,13 @@ void HitList::SortListed() {
     }
 }
 
-void HitList::Merge(MergeMode mode, const LargeArray<std::uint32_t>& pages,
-                    const LargeArray<std::uint32_t>& counts, bool countHits) {
+void HitList::Merge(MergeMode mode, const ResultArray& pages, const ResultArray& counts,
+                    bool countHits) {
     if (mode == Replace) {
-        m_hitPages = pages;
-        if (countHits) {
-            m_hitCounts = counts;
-        } else {
-            m_hitCounts.clear();
-        }
+        m_hitPages.clear();
+        AppendCopy(m_hitPages, pages);
+        m_hitCounts.clear();
+        if (countHits) AppendCopy(m_hitCounts, counts);
         m_hitPageCount = static_cast<std::int32_t>(m_hitPages.size());
         m_runEnds.assign(1, m_hitPages.size());
         return;

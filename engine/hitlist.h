@@ -43,15 +43,14 @@ class HitList {
     //   Intersect only the term's pages already listed stay, in the term's
     //             order, each with the sum of both counts.
     // Counts saturate at kMaxHitCount.
-    void Merge(MergeMode mode, const LargeArray<std::uint32_t>& pages,
-               const LargeArray<std::uint32_t>& counts, bool countHits);
+    void Merge(MergeMode mode, const ResultArray& pages, const ResultArray& counts, bool countHits);
 
     // Makes pages (ascending) and counts the list, handing the old arrays
     // back in their place for reuse.
-    void Adopt(LargeArray<std::uint32_t>& pages, LargeArray<std::uint32_t>& counts, bool countHits);
+    void Adopt(ResultArray& pages, ResultArray& counts, bool countHits);
 
-    LargeArray<std::uint32_t> m_hitPages;
-    LargeArray<std::uint32_t> m_hitCounts;
+    ResultArray m_hitPages;
+    ResultArray m_hitCounts;
     std::int32_t m_hitPageCount = 0;
 
   private:
@@ -63,8 +62,8 @@ class HitList {
     std::vector<std::size_t> m_runEnds;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> m_sorted;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> m_merged;
-    LargeArray<std::uint32_t> m_keptPages;
-    LargeArray<std::uint32_t> m_keptCounts;
+    ResultArray m_keptPages;
+    ResultArray m_keptCounts;
 };
 
 }  // namespace engine

@@ -174,7 +174,7 @@ class CIndex {
     // Runs one term, limited to the pages of within when given (ascending),
     // with its counts taken `repeats` times, and merges it by mode.
     int RunTerm(std::u16string_view term, MergeMode mode, bool countHits, bool useVariants,
-                std::uint32_t repeats, const LargeArray<std::uint32_t>* within);
+                std::uint32_t repeats, const ResultArray* within);
     // Fills m_terms with the query's distinct terms, in order of first
     // occurrence, and m_termOf with the distinct term of every term.
     void CollectTerms(std::u16string_view query);
@@ -205,8 +205,8 @@ class CIndex {
     // Scratch for one term, reused by every search.
     TermPlan m_plan;
     TermMatcher m_matcher;
-    LargeArray<std::uint32_t> m_termPages;
-    LargeArray<std::uint32_t> m_termCounts;
+    ResultArray m_termPages;
+    ResultArray m_termCounts;
     struct DistinctTerm {
         std::u16string_view text;
         std::uint32_t repeats = 0;

@@ -8,11 +8,14 @@
 // ordinary heap, where it would waste more than it saves.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -69,6 +72,42 @@ struct LargeArrayAllocator {
 template <class T>
 using LargeArray = std::vector<T, LargeArrayAllocator<T>>;
 
+// The allocator of ResultArray: a LargeArrayAllocator whose resize leaves the
+// new numbers unwritten, so that appending a run of numbers writes them once.
+template <class T>
+struct ResultArrayAllocator : LargeArrayAllocator<T> {
+    template <class U>
+    struct rebind {
+        using other = ResultArrayAllocator<U>;
+    };
+    ResultArrayAllocator() = default;
+    template <class U>
+    ResultArrayAllocator(const ResultArrayAllocator<U>&) noexcept {}
+
+    template <class U>
+    void construct(U* place) noexcept {
+        ::new (static_cast<void*>(place)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* place, Args&&... args) {
+        ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+    }
+};
+
+// A search's pages or hit counts. Every element is written before it is
+// read: resize does not clear what it adds.
+using ResultArray = std::vector<std::uint32_t, ResultArrayAllocator<std::uint32_t>>;
+
+// Appends a range of numbers to a ResultArray in one pass (insert would
+// construct them one by one, for any allocator but the standard one).
+template <class Range>
+void AppendCopy(ResultArray& array, const Range& values) {
+    const std::size_t base = array.size();
+    array.resize(base + std::size(values));
+    std::copy(std::begin(values), std::end(values),
+              array.begin() + static_cast<std::ptrdiff_t>(base));
+}
+
 // A LargeArray reserved ahead from this size on is given huge-page storage
 // (kLargeArrayFrom) at once. Such arrays hold a search's results: written
 // once in a fresh process, then kept and reused by the next search, so one
@@ -83,7 +122,7 @@ template <class T, class Allocator>
 void ReserveLarge(std::vector<T, Allocator>& array, std::size_t extra) {
     std::size_t wanted = array.size() + extra;
     if (wanted <= array.capacity()) return;
-    if constexpr (std::is_same_v<Allocator, LargeArrayAllocator<T>>) {
+    if constexpr (std::is_base_of_v<LargeArrayAllocator<T>, Allocator>) {
         // The whole huge pages the storage takes are its capacity.
         if (wanted * sizeof(T) >= kReservedLargeFrom)
             wanted = RoundUpToHugePage(wanted * sizeof(T)) / sizeof(T);

@@ -57,9 +57,9 @@ struct WalkSetup {
 // Where a walker appends what it finds: the pages, their hit counts (with
 // countHits) and, for a limited run, each page's index in the limiting list.
 struct WalkOutput {
-    LargeArray<std::uint32_t>* pages = nullptr;
-    LargeArray<std::uint32_t>* counts = nullptr;
-    LargeArray<std::uint32_t>* withinAt = nullptr;
+    ResultArray* pages = nullptr;
+    ResultArray* counts = nullptr;
+    ResultArray* withinAt = nullptr;
 };
 
 class PageWalker {
@@ -69,9 +69,9 @@ class PageWalker {
     void Walk(const WalkSetup& setup, std::uint32_t from, std::uint32_t to, WalkOutput out);
 
     // Output arrays for a walker whose stretch is not the first.
-    LargeArray<std::uint32_t> m_pages;
-    LargeArray<std::uint32_t> m_counts;
-    LargeArray<std::uint32_t> m_withinAt;
+    ResultArray m_pages;
+    ResultArray m_counts;
+    ResultArray m_withinAt;
 
   private:
     // A cursor's positions on the page being matched: the bytes not yet

@@ -19,8 +19,7 @@ void TermMatcher::SetThreads(int threads, std::uint32_t pagesPerThread) {
 }
 
 bool TermMatcher::Run(const TermPlan& plan, const PostingsTables& tables, bool countHits,
-                      const LargeArray<std::uint32_t>* within, LargeArray<std::uint32_t>& pages,
-                      LargeArray<std::uint32_t>& counts) {
+                      const ResultArray* within, ResultArray& pages, ResultArray& counts) {
     m_damaged = false;
     m_withinAt.clear();
     const int n = plan.cursorCount;
@@ -104,7 +103,7 @@ bool TermMatcher::Run(const TermPlan& plan, const PostingsTables& tables, bool c
     if (n == 1 && within == nullptr) {
         const EntryTable& table = *setup.tables[0];
         ReserveLarge(pages, table.pages.size());
-        pages.insert(pages.end(), table.pages.begin(), table.pages.end());
+        AppendCopy(pages, table.pages);
         if (countHits) {
             ReserveLarge(counts, table.places.size());
             const std::size_t base = counts.size();
@@ -158,7 +157,7 @@ void TermMatcher::PrepareTables(std::span<const int> codes, const PostingsTables
     tables.entries->Prepare(streams, tables.view, &m_sideBySide, m_threads, SideBySideFrom());
 }
 
-void TermMatcher::WalkLead(LargeArray<std::uint32_t>& pages, LargeArray<std::uint32_t>& counts) {
+void TermMatcher::WalkLead(ResultArray& pages, ResultArray& counts) {
     const WalkSetup& setup = *m_setup;
     const std::uint32_t leadSize = setup.lanes[setup.order[0]].size;
     // The term is on at most the lead's pages.
@@ -193,9 +192,9 @@ void TermMatcher::WalkLead(LargeArray<std::uint32_t>& pages, LargeArray<std::uin
     });
     for (int k = 1; k < parts; ++k) {
         const PageWalker& walker = *m_walkers[k];
-        pages.insert(pages.end(), walker.m_pages.begin(), walker.m_pages.end());
-        counts.insert(counts.end(), walker.m_counts.begin(), walker.m_counts.end());
-        m_withinAt.insert(m_withinAt.end(), walker.m_withinAt.begin(), walker.m_withinAt.end());
+        AppendCopy(pages, walker.m_pages);
+        AppendCopy(counts, walker.m_counts);
+        AppendCopy(m_withinAt, walker.m_withinAt);
     }
 }
 
@@ -218,10 +217,8 @@ int TermMatcher::AddPairLanes(const TermPlan& plan, EntryTables& entries, int la
     return lanes;
 }
 
-void TermMatcher::RunDenseWithin(const EntryTable& table, bool countHits,
-                                 const LargeArray<std::uint32_t>& within,
-                                 LargeArray<std::uint32_t>& pages,
-                                 LargeArray<std::uint32_t>& counts) {
+void TermMatcher::RunDenseWithin(const EntryTable& table, bool countHits, const ResultArray& within,
+                                 ResultArray& pages, ResultArray& counts) {
     // Every page of within is looked up in the bitmap and written out; only
     // the found ones are kept, by advancing the output, without a branch.
     // The outputs grow a stretch at a time and shrink back to what was kept,
@@ -261,19 +258,18 @@ void TermMatcher::RunDenseWithin(const EntryTable& table, bool countHits,
 }
 
 bool TermMatcher::RunListedPair(const TermPlan& plan, EntryTables& entries, bool countHits,
-                                const LargeArray<std::uint32_t>* within,
-                                LargeArray<std::uint32_t>& pages,
-                                LargeArray<std::uint32_t>& counts) {
+                                const ResultArray* within, ResultArray& pages,
+                                ResultArray& counts) {
     if (plan.cursorCount != 2 || plan.groupCount != 1 || plan.t[1] != plan.t[0] + 1) return false;
     const PairHits pair = entries.PairPages(plan.code[0], plan.code[1]);
     if (pair.pages.empty()) return false;
     const auto size = static_cast<std::uint32_t>(pair.pages.size());
     if (within == nullptr) {
         ReserveLarge(pages, size);
-        pages.insert(pages.end(), pair.pages.begin(), pair.pages.end());
+        AppendCopy(pages, pair.pages);
         if (countHits) {
             ReserveLarge(counts, size);
-            counts.insert(counts.end(), pair.counts.begin(), pair.counts.end());
+            AppendCopy(counts, pair.counts);
         }
         return true;
     }

@@ -51,8 +51,7 @@ class TermMatcher {
     // its entries before the damage; see Damaged().
     // With within, only the pages listed there (ascending) are considered.
     bool Run(const TermPlan& plan, const PostingsTables& tables, bool countHits,
-             const LargeArray<std::uint32_t>* within, LargeArray<std::uint32_t>& pages,
-             LargeArray<std::uint32_t>& counts);
+             const ResultArray* within, ResultArray& pages, ResultArray& counts);
 
     // Makes the whole tables of codes ready, several side by side, as runs
     // of the codes would one after another; codes without postings and
@@ -68,7 +67,7 @@ class TermMatcher {
     // Whether the last Run met damaged postings.
     bool Damaged() const { return m_damaged; }
     // After a Run with within: for each page found, its index in within.
-    const LargeArray<std::uint32_t>& WithinAt() const { return m_withinAt; }
+    const ResultArray& WithinAt() const { return m_withinAt; }
 
     // A run walks its lead on up to `threads` threads, each taking at least
     // pagesPerThread of the lead's pages (tuning and tests; the results never
@@ -88,18 +87,16 @@ class TermMatcher {
     // Run for two characters side by side from the source's list of the
     // pair; false, with nothing done, when there is none.
     bool RunListedPair(const TermPlan& plan, EntryTables& entries, bool countHits,
-                       const LargeArray<std::uint32_t>* within, LargeArray<std::uint32_t>& pages,
-                       LargeArray<std::uint32_t>& counts);
+                       const ResultArray* within, ResultArray& pages, ResultArray& counts);
     // Run for one character with a page bitmap, limited to within.
-    void RunDenseWithin(const EntryTable& table, bool countHits,
-                        const LargeArray<std::uint32_t>& within, LargeArray<std::uint32_t>& pages,
-                        LargeArray<std::uint32_t>& counts);
+    void RunDenseWithin(const EntryTable& table, bool countHits, const ResultArray& within,
+                        ResultArray& pages, ResultArray& counts);
     // Adds the pair page lists of the term's neighbouring characters as
     // lanes from m_setup.lanes[lanes] on; returns the new lane count.
     int AddPairLanes(const TermPlan& plan, EntryTables& entries, int lanes);
     // Walks the lead's pages, in stretches on several threads when it is
     // long, and appends what the walkers found to the outputs.
-    void WalkLead(LargeArray<std::uint32_t>& pages, LargeArray<std::uint32_t>& counts);
+    void WalkLead(ResultArray& pages, ResultArray& counts);
 
     // Streams of fewer pages than this in all are read on one thread: tables
     // of a few tens of thousands of pages are checked in about as long as a
@@ -125,7 +122,7 @@ class TermMatcher {
     std::unique_ptr<PageWalker> m_walkers[kMaxThreads];
     int m_threads = DefaultThreads();
     std::uint32_t m_pagesPerThread = kPagesPerThread;
-    LargeArray<std::uint32_t> m_withinAt;
+    ResultArray m_withinAt;
     bool m_damaged = false;
     // Last: its helpers stop before anything they may read goes.
     SideBySide m_sideBySide;

@@ -8,7 +8,7 @@
 
 namespace {
 
-using Pages = engine::LargeArray<std::uint32_t>;
+using Pages = engine::ResultArray;
 
 // The list as the fold describes it, kept the slow way: pages in list order
 // and each page's count.

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <span>
+#include <vector>
 
 namespace engine {
 namespace {
@@ -69,6 +72,26 @@ TEST(LargeArrayTest, ReservedResultsTakeWholeHugePages) {
         ReserveLarge(results, results.capacity() - results.size());
         EXPECT_EQ(results.data(), before) << c.elements;
     }
+}
+
+// Appending runs moves a result array from the heap to huge-aligned storage
+// and widens 16-bit counts; every number survives.
+TEST(LargeArrayTest, AppendedRunsKeepTheirValues) {
+    ResultArray results;
+    std::vector<std::uint32_t> expected;
+    std::vector<std::uint32_t> wide(kLargeFrom / 3);
+    std::vector<std::uint16_t> narrow(kLargeFrom / 3);
+    for (std::size_t i = 0; i < wide.size(); ++i) wide[i] = static_cast<std::uint32_t>(i * 5);
+    for (std::size_t i = 0; i < narrow.size(); ++i) narrow[i] = static_cast<std::uint16_t>(i);
+    for (int round = 0; round < 4; ++round) {
+        AppendCopy(results, wide);
+        expected.insert(expected.end(), wide.begin(), wide.end());
+        AppendCopy(results, std::span<const std::uint16_t>(narrow));
+        expected.insert(expected.end(), narrow.begin(), narrow.end());
+    }
+    EXPECT_TRUE(HugeAligned(results.data()));
+    ASSERT_EQ(results.size(), expected.size());
+    EXPECT_TRUE(std::equal(results.begin(), results.end(), expected.begin()));
 }
 
 }  // namespace
