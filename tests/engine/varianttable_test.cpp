@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <random>
+#include <span>
 
 #include "engine/index.h"
 #include "tests/engine/indexfixture.h"
@@ -62,29 +63,27 @@ TEST(VariantTableTest, MapVariantFirstGroupWins) {
 // The first lookups scan the members, later ones (or all, once prepared)
 // search a sorted table; a table read again answers for its own groups.
 TEST(VariantTableTest, AnswersStayTheSameWhenLookupsAreSortedAndTheTableIsRead) {
+    // Each code point with its group (-1: none), asked 100 times over.
+    const auto expectGroups = [](const VariantTable& table,
+                                 std::span<const std::pair<char32_t, int>> expected) {
+        for (int round = 0; round < 100; ++round) {
+            for (const auto& [codePoint, group] : expected) {
+                int code = -1;
+                table.MapVariant(codePoint, code);
+                ASSERT_EQ(code, group < 0 ? -1 : kVariantCodeBase + group)
+                    << round << " " << static_cast<std::uint32_t>(codePoint);
+            }
+        }
+    };
     VariantTable table;
     table.Parse("4E00,4E01\n\n4E02,4E00\n,,\n4E03\n");
     const std::pair<char32_t, int> first[] = {
         {0x4E00, 0}, {0x4E01, 0}, {0x4E02, 1}, {0x4E03, 3}, {0x4E04, -1}};
-    for (int round = 0; round < 100; ++round) {
-        for (const auto& [codePoint, group] : first) {
-            int code = -1;
-            table.MapVariant(codePoint, code);
-            ASSERT_EQ(code, group < 0 ? -1 : kVariantCodeBase + group)
-                << round << " " << static_cast<std::uint32_t>(codePoint);
-        }
-    }
+    expectGroups(table, first);
     table.Parse("4E03\n4E00\n");
     table.PrepareLookups();  // sorted from the first lookup on
     const std::pair<char32_t, int> second[] = {{0x4E03, 0}, {0x4E00, 1}, {0x4E01, -1}};
-    for (int round = 0; round < 100; ++round) {
-        for (const auto& [codePoint, group] : second) {
-            int code = -1;
-            table.MapVariant(codePoint, code);
-            ASSERT_EQ(code, group < 0 ? -1 : kVariantCodeBase + group)
-                << round << " " << static_cast<std::uint32_t>(codePoint);
-        }
-    }
+    expectGroups(table, second);
 }
 
 // Random tables whose groups share members, with code points in every
