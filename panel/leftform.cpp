@@ -77,7 +77,8 @@ CLeftForm::CLeftForm(Services services, QWidget* parent)
     if (!m_index.Load(m_folder, kIndexBaseName, engine::Full)) {
         Notify(kDataOpenFailedMessage);
     }
-    // The window opens before anyone searches: the checks are best paid now.
+    // The window opens before anyone searches: what a first search would pay
+    // (the accelerator's checks, the variant lookups' sort) is best paid now.
     m_index.PrepareForSearches();
     BuildControls();
 }
