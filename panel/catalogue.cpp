@@ -73,6 +73,7 @@ void Catalogue::Clear() {
     m_rootNode->name = "root";
     m_rootNode->wholeCorpus = true;
     m_orphans.clear();
+    m_nodeBlock.Reset(0);
     m_treeItems.clear();
     m_lastNodeAtLevel.assign(1, m_rootNode.get());
     m_lastItemAtLevel.assign(kItemLevels, 0);
@@ -154,6 +155,7 @@ CatalogueLoadResult Catalogue::LoadRecords(std::string_view bytes) {
 }
 
 void Catalogue::ReserveRecords(std::size_t count) {
+    m_nodeBlock.Reset(count);
     m_nodeOfSlot.reserve(count + 1);
     m_treeParent.reserve(count + 1);
 }
@@ -168,7 +170,7 @@ void Catalogue::AddRecords(const unsigned char* bytes, std::size_t count) {
 
 void Catalogue::AddRecord(const CatalogueRecord& record) {
     const int slot = m_recordCount;
-    auto owned = std::make_unique<ContentsNodeTag>(record, slot);
+    ContentsNodePtr owned = m_nodeBlock.Make(record, slot);
     ContentsNodeTag* node = owned.get();
     const std::int32_t level = node->level;
 

@@ -31,6 +31,7 @@
 #include "engine/corpusfolder.h"
 #include "panel/cataloguerecord.h"
 #include "panel/contentsnode.h"
+#include "panel/contentsnodeblock.h"
 
 namespace panel {
 
@@ -115,7 +116,8 @@ class Catalogue {
   private:
     void Clear();
     void AddRecord(const CatalogueRecord& record);
-    // Makes room in the tables for count more records.
+    // Makes room for count records, in the tables and the node block; only
+    // on an empty catalogue (after Clear).
     void ReserveRecords(std::size_t count);
     // Adds count records of kCatalogueRecordSize bytes each from bytes.
     void AddRecords(const unsigned char* bytes, std::size_t count);
@@ -126,8 +128,10 @@ class Catalogue {
     // The records are not kept: every one becomes a node (m_nodeOfSlot),
     // which holds all its fields.
     int m_recordCount = 1;
+    // The nodes' storage: declared before the nodes, so it outlives them.
+    ContentsNodeBlock m_nodeBlock;
     std::unique_ptr<ContentsNodeTag> m_rootNode;
-    std::vector<std::unique_ptr<ContentsNodeTag>> m_orphans;
+    std::vector<ContentsNodePtr> m_orphans;
     std::vector<ContentsNodeTag*> m_nodeOfSlot;  // by slot
     std::vector<CatalogueTreeItem> m_treeItems;
     std::vector<int> m_treeParent;  // by slot

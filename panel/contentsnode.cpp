@@ -76,9 +76,9 @@ ContentsNodeTag::ContentsNodeTag(const CatalogueRecord& record, int fromSlot)
 
 ContentsNodeTag::~ContentsNodeTag() {
     // Move the whole subtree into a work list so that no destructor recurses.
-    std::vector<std::unique_ptr<ContentsNodeTag>> pending = std::move(children);
+    std::vector<ContentsNodePtr> pending = std::move(children);
     while (!pending.empty()) {
-        std::unique_ptr<ContentsNodeTag> node = std::move(pending.back());
+        ContentsNodePtr node = std::move(pending.back());
         pending.pop_back();
         for (auto& child : node->children) pending.push_back(std::move(child));
         node->children.clear();
@@ -89,7 +89,15 @@ bool ContentsNodeTag::Holds(std::uint32_t n) const {
     return FirstRecord(*this) <= n && n <= LastRecord(*this);
 }
 
-ContentsNodeTag* ContentsNodeTag::AddChild(std::unique_ptr<ContentsNodeTag> child) {
+void ContentsNodeDeleter::operator()(ContentsNodeTag* node) const noexcept {
+    if (node->inBlock) {
+        node->~ContentsNodeTag();
+    } else {
+        delete node;
+    }
+}
+
+ContentsNodeTag* ContentsNodeTag::AddChild(ContentsNodePtr child) {
     child->parent = this;
     children.push_back(std::move(child));
     return children.back().get();

@@ -8,7 +8,9 @@
 // holds a page record is found by binary search; otherwise by a linear scan
 // in order. Both answer the first entry in order that holds the record.
 //
-// Nodes are built on one thread and read-only afterwards.
+// Nodes are built on one thread and read-only afterwards. A catalogue makes
+// its nodes in one block (ContentsNodeBlock); others, such as a test's, come
+// from the heap. ContentsNodePtr owns either kind.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +24,16 @@
 namespace panel {
 
 struct ContentsNodeTag;
+
+// Deletes a node the way it was made: one in a ContentsNodeBlock is only
+// destroyed (its storage goes with the block), any other is freed.
+struct ContentsNodeDeleter {
+    ContentsNodeDeleter() = default;
+    // Lets a std::make_unique node be handed over as it is.
+    ContentsNodeDeleter(std::default_delete<ContentsNodeTag>) noexcept {}
+    void operator()(ContentsNodeTag* node) const noexcept;
+};
+using ContentsNodePtr = std::unique_ptr<ContentsNodeTag, ContentsNodeDeleter>;
 
 // Record ranges of a list of nodes, in list order, for "which node holds
 // page record n" questions. A node holds n (1-based) when
@@ -62,10 +74,11 @@ struct ContentsNodeTag {
     ContentsNodeTag* parent = nullptr;      // none for the root and for orphans
     ContentsNodeTag* prevVolume = nullptr;  // volumes of the same title only
     ContentsNodeTag* nextVolume = nullptr;
-    std::vector<std::unique_ptr<ContentsNodeTag>> children;  // in file order
+    std::vector<ContentsNodePtr> children;  // in file order
 
     int slot = 0;                 // slot of m_NodeItem it was read from; 0 for the root
     bool wholeCorpus = false;     // the catalogue's root: as a scope it covers every record
+    bool inBlock = false;         // made in a ContentsNodeBlock, which frees its storage
     RangeIndex childRanges;       // over children
     RangeIndex grandchildRanges;  // over each child's children, children in order
 
@@ -80,7 +93,7 @@ struct ContentsNodeTag {
     // (unsigned comparison, as the catalogue defines it).
     bool Holds(std::uint32_t n) const;
     // Appends child, sets its parent and returns it.
-    ContentsNodeTag* AddChild(std::unique_ptr<ContentsNodeTag> child);
+    ContentsNodeTag* AddChild(ContentsNodePtr child);
 };
 
 // Fills childRanges and grandchildRanges of every node of the subtree. Run it

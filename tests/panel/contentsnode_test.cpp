@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "panel/catalogue.h"
+#include "panel/contentsnodeblock.h"
 #include "tests/panel/catalogue_builder.h"
 
 namespace panel {
@@ -117,6 +118,29 @@ TEST(RangeIndexTest, BinarySearchOnlyForAscendingDisjointRanges) {
         for (std::uint32_t n = 0; n < 30; ++n) {
             EXPECT_EQ(index.Find(n), index.Find(n, true)) << n;
         }
+    }
+}
+
+// Nodes from a block and from the heap mix in one tree; each goes the way it
+// came (the sanitizer build checks every free), past the block's room too,
+// and a reset block is used again from its start.
+TEST(ContentsNodeBlockTest, NodesPastItsRoomComeFromTheHeapAndEachIsFreedItsWay) {
+    ContentsNodeBlock block;
+    for (const std::size_t room : {std::size_t{0}, std::size_t{2}, std::size_t{3000}}) {
+        block.Reset(room);
+        auto root = std::make_unique<ContentsNodeTag>();
+        ContentsNodeTag* parent = root.get();
+        for (int slot = 1; slot <= 5; ++slot) {
+            ContentsNodePtr node =
+                block.Make(CatalogueRecord::Make("卷" + std::to_string(slot), 3, slot, 1, 1), slot);
+            EXPECT_EQ(node->inBlock, static_cast<std::size_t>(slot) <= room) << room << " " << slot;
+            EXPECT_EQ(node->slot, slot);
+            EXPECT_EQ(node->name, "卷" + std::to_string(slot));
+            parent = parent->AddChild(std::move(node));
+            parent->AddChild(std::make_unique<ContentsNodeTag>());
+        }
+        EXPECT_EQ(root->children.size(), 1u);
+        root.reset();
     }
 }
 
