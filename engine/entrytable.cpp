@@ -190,7 +190,8 @@ const EntryTable* EntryTables::Kept(int code) {
 bool EntryTables::FirstAsk(int code) { return m_slots.try_emplace(code).second; }
 
 void EntryTables::Prepare(std::span<const Stream> streams, const PostingsView& view,
-                          SideBySide* sideBySide, int threads, std::uint64_t sideBySideFrom) {
+                          SideBySide* sideBySide, int threads, std::uint64_t sideBySideFrom,
+                          std::uint64_t checksSideBySideFrom) {
     struct Job {
         const Stream* stream = nullptr;
         EntryTable* table = nullptr;
@@ -198,7 +199,8 @@ void EntryTables::Prepare(std::span<const Stream> streams, const PostingsView& v
         bool trusted = false;
     };
     std::vector<Job> jobs;
-    std::uint64_t work = 0;  // pages to check or build; a count of 0 is not known
+    std::uint64_t building = 0;  // pages to build; a count of 0 is not known
+    std::uint64_t checking = 0;  // pages of ready-made tables to check
     for (const Stream& stream : streams) {
         Slot& slot = m_slots[stream.code];
         slot.lastUse = m_round;
@@ -206,12 +208,19 @@ void EntryTables::Prepare(std::span<const Stream> streams, const PostingsView& v
         slot.table = std::make_unique<EntryTable>();
         Job job{&stream, slot.table.get()};
         job.located = m_source != nullptr && m_source->Locate(stream.code, *job.table);
-        work += job.located                 ? job.table->pages.size()
-                : stream.expectedPages != 0 ? stream.expectedPages
-                                            : sideBySideFrom;
+        if (job.located) {
+            checking += job.table->pages.size();
+        } else {
+            building += stream.expectedPages != 0 ? stream.expectedPages : sideBySideFrom;
+        }
         jobs.push_back(job);
     }
     if (jobs.empty()) return;
+    // Builds first: the calling thread takes the first job at once, and a
+    // table it builds reuses memory its heap has freed, where a helper's is
+    // fresh (a page fault every 4 KiB in a new process). A check, which
+    // writes nothing, is what a helper is best given.
+    std::stable_partition(jobs.begin(), jobs.end(), [](const Job& job) { return !job.located; });
     const auto run = [&](std::size_t k) {
         Job& job = jobs[k];
         const Stream& s = *job.stream;
@@ -221,7 +230,8 @@ void EntryTables::Prepare(std::span<const Stream> streams, const PostingsView& v
         BuildEntryTable(view, s.firstBlock, s.lastPage, *job.table, s.expectedPages);
     };
     try {
-        if (sideBySide != nullptr && work >= sideBySideFrom) {
+        if (sideBySide != nullptr &&
+            (building >= sideBySideFrom || checking >= checksSideBySideFrom)) {
             sideBySide->Run(jobs.size(), threads, run);
         } else {
             for (std::size_t k = 0; k < jobs.size(); ++k) run(k);
@@ -243,7 +253,7 @@ void EntryTables::Prepare(std::span<const Stream> streams, const PostingsView& v
 const EntryTable& EntryTables::For(int code, std::uint32_t firstBlock, std::uint32_t lastPage,
                                    const PostingsView& view, std::uint32_t expectedPages) {
     const Stream stream{code, firstBlock, lastPage, expectedPages};
-    Prepare({&stream, 1}, view, nullptr, 1, 0);
+    Prepare({&stream, 1}, view, nullptr, 1, 0, 0);
     return *m_slots[code].table;
 }
 

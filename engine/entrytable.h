@@ -166,11 +166,12 @@ class EntryTables {
     // Makes sure the tables of the given codes are at hand: those the source
     // has are checked (a failed check stops the source) and the others built,
     // several side by side on up to `threads` threads of sideBySide (none:
-    // this one alone) when they hold at least sideBySideFrom pages in all
-    // (handing a job over costs more than a rare code takes). Afterwards
-    // Kept() gives each code's table.
+    // this one alone) when those to build hold at least sideBySideFrom pages
+    // in all, or those to check checksSideBySideFrom (handing a job over
+    // costs more than a rare code takes). Afterwards Kept() gives each
+    // code's table.
     void Prepare(std::span<const Stream> streams, const PostingsView& view, SideBySide* sideBySide,
-                 int threads, std::uint64_t sideBySideFrom);
+                 int threads, std::uint64_t sideBySideFrom, std::uint64_t checksSideBySideFrom);
     // The table of code, built on first use. The reference stays valid until
     // the next Trim() or Clear().
     // expectedPages, when not 0, is how many entries the code is said to

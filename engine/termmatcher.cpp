@@ -87,7 +87,7 @@ bool TermMatcher::Run(const TermPlan& plan, const PostingsTables& tables, bool c
     });
     if (wholeCount > 0)
         tables.entries->Prepare({whole, static_cast<std::size_t>(wholeCount)}, tables.view,
-                                &m_sideBySide, m_threads, sideBySideFrom);
+                                &m_sideBySide, m_threads, sideBySideFrom, ChecksSideBySideFrom());
     bool damaged = false;
     for (int i = 0; i < n; ++i) {
         if (setup.tables[i] == nullptr) setup.tables[i] = tables.entries->Kept(plan.code[i]);
@@ -154,7 +154,8 @@ void TermMatcher::PrepareTables(std::span<const int> codes, const PostingsTables
                            tables.pageCount != nullptr ? tables.pageCount[code] : 0});
     }
     if (streams.empty()) return;
-    tables.entries->Prepare(streams, tables.view, &m_sideBySide, m_threads, SideBySideFrom());
+    tables.entries->Prepare(streams, tables.view, &m_sideBySide, m_threads, SideBySideFrom(),
+                            ChecksSideBySideFrom());
 }
 
 void TermMatcher::WalkLead(ResultArray& pages, ResultArray& counts) {

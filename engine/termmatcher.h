@@ -99,9 +99,16 @@ class TermMatcher {
     void WalkLead(ResultArray& pages, ResultArray& counts);
 
     // Streams of fewer pages than this in all are read on one thread: tables
-    // of a few tens of thousands of pages are checked in about as long as a
+    // of a few tens of thousands of pages are built in about as long as a
     // waiting helper takes to wake and hand its table back.
     std::uint64_t SideBySideFrom() const { return std::uint64_t{m_pagesPerThread} * 8; }
+    // Ready-made tables are checked side by side from a walk stretch's worth
+    // of pages: the first check reads every byte of a table from a file just
+    // mapped, at memory speed (1 ms for the 50,000 pages of a common
+    // character). A helper woken for the checks is also awake for the walk
+    // after them; one woken from a long sleep for the walk alone often
+    // joined it only once the calling thread had walked every stretch.
+    std::uint64_t ChecksSideBySideFrom() const { return m_pagesPerThread; }
 
     // A code met for the first time is read only on the pages of a limiting
     // list (see EntryTables::FirstAsk) when the list is up to this long or
