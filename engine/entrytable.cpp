@@ -220,7 +220,23 @@ void EntryTables::Prepare(std::span<const Stream> streams, const PostingsView& v
     // table it builds reuses memory its heap has freed, where a helper's is
     // fresh (a page fault every 4 KiB in a new process). A check, which
     // writes nothing, is what a helper is best given.
-    std::stable_partition(jobs.begin(), jobs.end(), [](const Job& job) { return !job.located; });
+    // The order jobs are taken in. The calling thread takes the first at
+    // once, and a helper may join late: the longest go first. Before them,
+    // builds of tables whose page list is small enough for the heap
+    // (kLargeArrayFrom): the calling thread's heap has freed memory to
+    // reuse, a helper's is fresh in a new process (a page fault every
+    // 4 KiB); a check writes nothing.
+    const auto pagesOf = [](const Job& job) -> std::uint64_t {
+        if (job.located) return job.table->pages.size();
+        return job.stream->expectedPages != 0 ? job.stream->expectedPages : UINT32_MAX;
+    };
+    const auto onHeap = [&](const Job& job) {
+        return !job.located && pagesOf(job) * sizeof(std::uint32_t) < kLargeArrayFrom;
+    };
+    std::stable_sort(jobs.begin(), jobs.end(), [&](const Job& a, const Job& b) {
+        if (onHeap(a) != onHeap(b)) return onHeap(a);
+        return pagesOf(a) > pagesOf(b);
+    });
     const auto run = [&](std::size_t k) {
         Job& job = jobs[k];
         const Stream& s = *job.stream;
