@@ -216,10 +216,6 @@ void EntryTables::Prepare(std::span<const Stream> streams, const PostingsView& v
         jobs.push_back(job);
     }
     if (jobs.empty()) return;
-    // Builds first: the calling thread takes the first job at once, and a
-    // table it builds reuses memory its heap has freed, where a helper's is
-    // fresh (a page fault every 4 KiB in a new process). A check, which
-    // writes nothing, is what a helper is best given.
     // The order jobs are taken in. The calling thread takes the first at
     // once, and a helper may join late: the longest go first. Before them,
     // builds of tables whose page list is small enough for the heap

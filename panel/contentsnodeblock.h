@@ -1,9 +1,10 @@
 // ContentsNodeBlock: one allocation for the nodes of a catalogue, taken when
 // the number of records is known. Made one by one, a catalogue's nodes take
 // a heap allocation each, and in a fresh process (every orvale-cli call)
-// each new 4 KiB of heap costs a page fault of about 10 us: some 90 of them,
-// about 1 ms, for the 2,488 nodes of the default corpus. A block from
-// 256 KiB on lies on huge pages (engine::LargeArrayAllocator): one fault.
+// each new 4 KiB of heap costs a page fault (about 10 us on a virtual
+// machine measured): some 90 of them, about 1 ms, for the 2,488 nodes of the
+// default corpus. A block from 256 KiB on lies on huge pages
+// (engine::LargeArrayAllocator): one fault.
 #pragma once
 
 #include <cstddef>
