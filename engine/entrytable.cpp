@@ -197,9 +197,11 @@ void EntryTables::Prepare(std::span<const Stream> streams, const PostingsView& v
         EntryTable* table = nullptr;
         bool located = false;
         bool trusted = false;
+        std::uint64_t pages = 0;  // of the table to check or build; 0: not known
+        bool onHeap = false;      // a build whose page list stays on the heap
     };
     std::vector<Job> jobs;
-    std::uint64_t building = 0;  // pages to build; a count of 0 is not known
+    std::uint64_t building = 0;  // pages to build, an unknown count as sideBySideFrom
     std::uint64_t checking = 0;  // pages of ready-made tables to check
     for (const Stream& stream : streams) {
         Slot& slot = m_slots[stream.code];
@@ -209,29 +211,26 @@ void EntryTables::Prepare(std::span<const Stream> streams, const PostingsView& v
         Job job{&stream, slot.table.get()};
         job.located = m_source != nullptr && m_source->Locate(stream.code, *job.table);
         if (job.located) {
-            checking += job.table->pages.size();
+            job.pages = job.table->pages.size();
+            checking += job.pages;
         } else {
-            building += stream.expectedPages != 0 ? stream.expectedPages : sideBySideFrom;
+            job.pages = stream.expectedPages;
+            job.onHeap = job.pages != 0 && !TakesHugePages<std::uint32_t>(job.pages);
+            building += job.pages != 0 ? job.pages : sideBySideFrom;
         }
         jobs.push_back(job);
     }
     if (jobs.empty()) return;
     // The order jobs are taken in. The calling thread takes the first at
-    // once, and a helper may join late: the longest go first. Before them,
-    // builds of tables whose page list is small enough for the heap
-    // (kLargeArrayFrom): the calling thread's heap has freed memory to
-    // reuse, a helper's is fresh in a new process (a page fault every
-    // 4 KiB); a check writes nothing.
-    const auto pagesOf = [](const Job& job) -> std::uint64_t {
-        if (job.located) return job.table->pages.size();
-        return job.stream->expectedPages != 0 ? job.stream->expectedPages : UINT32_MAX;
-    };
-    const auto onHeap = [&](const Job& job) {
-        return !job.located && pagesOf(job) * sizeof(std::uint32_t) < kLargeArrayFrom;
-    };
+    // once, and a helper may join late: the longest go first (a build of an
+    // unknown count among them). Before them, builds whose page list stays
+    // on the heap: the calling thread's heap has freed memory to reuse, a
+    // helper's is fresh in a new process (a page fault every 4 KiB); a check
+    // writes nothing.
+    const auto length = [](const Job& job) { return job.pages != 0 ? job.pages : UINT64_MAX; };
     std::stable_sort(jobs.begin(), jobs.end(), [&](const Job& a, const Job& b) {
-        if (onHeap(a) != onHeap(b)) return onHeap(a);
-        return pagesOf(a) > pagesOf(b);
+        if (a.onHeap != b.onHeap) return a.onHeap;
+        return length(a) > length(b);
     });
     const auto run = [&](std::size_t k) {
         Job& job = jobs[k];

@@ -38,6 +38,12 @@ void FreeHugeAligned(void* data, std::size_t bytes);
 // nothing for smaller ranges. Only a wish, as for AllocateHugeAligned.
 void AdviseHugePages(void* data, std::size_t bytes);
 
+// Whether a LargeArray of n elements of T takes huge-page storage.
+template <class T>
+constexpr bool TakesHugePages(std::size_t n) {
+    return n >= kLargeArrayFrom / sizeof(T);
+}
+
 template <class T>
 struct LargeArrayAllocator {
     using value_type = T;
@@ -65,7 +71,7 @@ struct LargeArrayAllocator {
     friend bool operator==(const LargeArrayAllocator&, const LargeArrayAllocator&) { return true; }
 
   private:
-    static bool IsLarge(std::size_t n) { return n >= kLargeArrayFrom / sizeof(T); }
+    static bool IsLarge(std::size_t n) { return TakesHugePages<T>(n); }
     static std::size_t Rounded(std::size_t n) { return RoundUpToHugePage(n * sizeof(T)); }
 };
 
