@@ -3,12 +3,18 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "tools/orvale-build/builderror.h"
 
 namespace build {
+namespace {
+
+constexpr std::uint64_t kStretchBytes = 2u << 20;
+
+}  // namespace
 
 FileWriter::FileWriter(std::string path, std::size_t bufferSize)
     : m_path(std::move(path)), m_capacity(bufferSize) {
@@ -28,29 +34,43 @@ void FileWriter::Fail(const char* what) const {
 
 void FileWriter::Write(const void* data, std::size_t size) {
     const char* bytes = static_cast<const char*>(data);
-    if (m_buffer.size() + size > m_capacity) Flush();
-    if (size >= m_capacity) {
-        while (size > 0) {
-            const ssize_t n = ::write(m_fd, bytes, size);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) Fail("cannot write");
-            bytes += n, size -= static_cast<std::size_t>(n),
-                m_flushed += static_cast<std::uint64_t>(n);
+    while (size > 0) {
+        // A long write from a boundary goes out directly, in whole stretches.
+        if (m_buffer.empty() && m_flushed % kStretchBytes == 0 && size >= m_capacity) {
+            const std::size_t whole = size / kStretchBytes * kStretchBytes;
+            if (whole > 0) {
+                WriteOut(bytes, whole);
+                bytes += whole, size -= whole;
+                continue;
+            }
         }
-        return;
+        if (m_buffer.size() == m_capacity) FlushWholeStretches();
+        const std::size_t n = std::min(m_capacity - m_buffer.size(), size);
+        m_buffer.insert(m_buffer.end(), bytes, bytes + n);
+        bytes += n, size -= n;
     }
-    m_buffer.insert(m_buffer.end(), bytes, bytes + size);
+}
+
+void FileWriter::WriteOut(const char* bytes, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(m_fd, bytes, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) Fail("cannot write");
+        bytes += n, size -= static_cast<std::size_t>(n);
+        m_flushed += static_cast<std::uint64_t>(n);
+    }
+}
+
+void FileWriter::FlushWholeStretches() {
+    const std::uint64_t boundary = Size() / kStretchBytes * kStretchBytes;
+    const std::size_t n =
+        boundary > m_flushed ? static_cast<std::size_t>(boundary - m_flushed) : m_buffer.size();
+    WriteOut(m_buffer.data(), n);
+    m_buffer.erase(m_buffer.begin(), m_buffer.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
 void FileWriter::Flush() {
-    std::size_t done = 0;
-    while (done < m_buffer.size()) {
-        const ssize_t n = ::write(m_fd, m_buffer.data() + done, m_buffer.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) Fail("cannot write");
-        done += static_cast<std::size_t>(n);
-    }
-    m_flushed += done;
+    WriteOut(m_buffer.data(), m_buffer.size());
     m_buffer.clear();
 }
 

@@ -1,5 +1,9 @@
 // FileWriter: an output file written through a large buffer, with every
 // failure turned into a BuildError naming the file. Owns its descriptor.
+//
+// The buffer goes out in whole 2 MiB stretches of the file where it can: the
+// page cache then holds the file in 2 MiB folios, which a reader right after
+// the build maps with one page fault each instead of one per 64 KiB.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +34,10 @@ class FileWriter {
 
   private:
     void Flush();
+    // Writes the buffer up to the last 2 MiB boundary of the file it reaches
+    // and keeps the rest; all of it when it reaches none.
+    void FlushWholeStretches();
+    void WriteOut(const char* bytes, std::size_t size);
     [[noreturn]] void Fail(const char* what) const;
 
     std::string m_path;
