@@ -51,6 +51,15 @@ bool MappedFile::Map() {
     if (m_fd < 0 || m_size == 0 || m_size > SIZE_MAX) return false;
     void* data = ::mmap(nullptr, static_cast<std::size_t>(m_size), PROT_READ, MAP_SHARED, m_fd, 0);
     if (data == MAP_FAILED) return false;
+#ifdef MADV_HUGEPAGE
+    // What this mapping reads from the disk then comes into the page cache in
+    // 2 MiB folios, and this process and every later one map each with one
+    // page fault instead of one per 64 KiB: a search's first pass over a
+    // stream or a table pays a fraction of it. Only a hint; refused, nothing
+    // changes.
+    constexpr std::uint64_t kHugeBytes = 2u << 20;
+    if (m_size >= kHugeBytes) ::madvise(data, static_cast<std::size_t>(m_size), MADV_HUGEPAGE);
+#endif
     m_data = static_cast<const std::uint8_t*>(data);
     return true;
 }
