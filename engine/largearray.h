@@ -34,8 +34,9 @@ inline constexpr std::uintptr_t RoundUpToHugePage(std::uintptr_t bytes) {
 void* AllocateHugeAligned(std::size_t bytes);
 void FreeHugeAligned(void* data, std::size_t bytes);
 // Offers the whole 2 MiB pages inside [data, data + bytes) of storage not
-// yet written (e.g. a std::vector's after reserve) for huge pages; does
-// nothing for smaller ranges. Only a wish, as for AllocateHugeAligned.
+// yet written (e.g. a std::vector's after reserve) or of a file mapping for
+// huge pages; does nothing for smaller ranges. Only a wish, as for
+// AllocateHugeAligned.
 void AdviseHugePages(void* data, std::size_t bytes);
 
 // Whether a LargeArray of n elements of T takes huge-page storage.

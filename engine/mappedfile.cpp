@@ -8,6 +8,8 @@
 
 #include <utility>
 
+#include "engine/largearray.h"
+
 namespace engine {
 
 void MapInAhead(const void* data, std::size_t size) {
@@ -51,15 +53,11 @@ bool MappedFile::Map() {
     if (m_fd < 0 || m_size == 0 || m_size > SIZE_MAX) return false;
     void* data = ::mmap(nullptr, static_cast<std::size_t>(m_size), PROT_READ, MAP_SHARED, m_fd, 0);
     if (data == MAP_FAILED) return false;
-#ifdef MADV_HUGEPAGE
     // What this mapping reads from the disk then comes into the page cache in
     // 2 MiB folios, and this process and every later one map each with one
     // page fault instead of one per 64 KiB: a search's first pass over a
-    // stream or a table pays a fraction of it. Only a hint; refused, nothing
-    // changes.
-    constexpr std::uint64_t kHugeBytes = 2u << 20;
-    if (m_size >= kHugeBytes) ::madvise(data, static_cast<std::size_t>(m_size), MADV_HUGEPAGE);
-#endif
+    // stream or a table pays a fraction of it.
+    AdviseHugePages(data, static_cast<std::size_t>(m_size));
     m_data = static_cast<const std::uint8_t*>(data);
     return true;
 }

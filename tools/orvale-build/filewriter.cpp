@@ -7,12 +7,13 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/largearray.h"
 #include "tools/orvale-build/builderror.h"
 
 namespace build {
 namespace {
 
-constexpr std::uint64_t kStretchBytes = 2u << 20;
+constexpr std::uint64_t kStretchBytes = engine::kHugePageBytes;
 
 }  // namespace
 
