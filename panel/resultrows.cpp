@@ -137,37 +137,31 @@ struct Pending {
     std::int32_t hits;
 };
 
-// The indexes of pending in row order: by page number, then record index,
-// then hit order, so that equal page numbers list the same rows in the same
-// order each run. A search gives its hits ascending by record, and then a
-// stable counting sort by page alone gives that order in linear time. Hits
-// out of record order, or page numbers spread far wider than the rows (a
-// table that size would cost more than it saves), are sorted by comparison.
-std::vector<std::uint32_t> RowOrder(const std::vector<Pending>& pending) {
-    std::vector<std::uint32_t> order;
-    engine::ReserveLarge(order, pending.size());
-    if (pending.empty()) return order;
-    bool ascending = true;
-    std::int64_t low = pending[0].page;
+// Rows go in order by page number, then record index, then hit order, so
+// that equal page numbers list the same rows in the same order each run.
+
+// The page numbers of pending span low .. low + span - 1, and the hits come
+// ascending by record, as a search gives them: a stable counting sort by page
+// alone then gives the row order in linear time. Page numbers spread far
+// wider than the rows would make its table cost more than it saves.
+bool CountingSortable(const std::vector<Pending>& pending, std::int64_t& low, std::size_t& span) {
+    if (pending.empty()) return false;
     std::int64_t high = pending[0].page;
+    low = pending[0].page;
     for (std::size_t k = 1; k < pending.size(); ++k) {
-        if (pending[k].record < pending[k - 1].record) ascending = false;
+        if (pending[k].record < pending[k - 1].record) return false;
         low = std::min<std::int64_t>(low, pending[k].page);
         high = std::max<std::int64_t>(high, pending[k].page);
     }
-    const auto span = static_cast<std::uint64_t>(high - low) + 1;
-    order.resize(pending.size());
-    if (ascending && span <= 4 * std::uint64_t{pending.size()} + 4096) {
-        std::vector<std::uint32_t> start(span + 1, 0);
-        for (const Pending& p : pending) ++start[static_cast<std::size_t>(p.page - low) + 1];
-        for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
-        for (std::size_t k = 0; k < pending.size(); ++k) {
-            order[start[static_cast<std::size_t>(pending[k].page - low)]++] =
-                static_cast<std::uint32_t>(k);
-        }
-        return order;
-    }
-    // Key: page (biased to unsigned), record index, then hit order.
+    const auto wide = static_cast<std::uint64_t>(high - low) + 1;
+    if (wide > 4 * std::uint64_t{pending.size()} + 4096) return false;
+    span = static_cast<std::size_t>(wide);
+    return true;
+}
+
+// The indexes of pending in row order, by comparison: page (biased to
+// unsigned), record index, then hit order.
+std::vector<std::uint32_t> SortedOrder(const std::vector<Pending>& pending) {
     std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed;
     engine::ReserveLarge(keyed, pending.size());
     keyed.resize(pending.size());
@@ -176,8 +170,20 @@ std::vector<std::uint32_t> RowOrder(const std::vector<Pending>& pending) {
         keyed[k] = {page << 32 | pending[k].record, static_cast<std::uint32_t>(k)};
     }
     std::sort(keyed.begin(), keyed.end());
+    std::vector<std::uint32_t> order;
+    engine::ReserveLarge(order, pending.size());
+    order.resize(pending.size());
     for (std::size_t k = 0; k < keyed.size(); ++k) order[k] = keyed[k].second;
     return order;
+}
+
+void Fill(SearchNodeTag& row, const Pending& p) {
+    row.category = NameOf(p.category);
+    row.title = NameOf(p.title);
+    row.volume = NameOf(p.volume);
+    row.recordIndex = static_cast<std::int32_t>(p.record);
+    row.page = p.page;
+    row.hits = p.hits;
 }
 
 }  // namespace
@@ -219,21 +225,29 @@ std::int64_t BuildRows(const ContentsNodeTag* scope, std::span<const std::uint32
         pending.push_back(row);
     }
 
-    const std::vector<std::uint32_t> order = RowOrder(pending);
+    std::int64_t low = 0;
+    std::size_t span = 0;
+    if (CountingSortable(pending, low, span)) {
+        // Each row is written straight into its place: the pending rows are
+        // read in their order, and only the rows, a cache line each, are
+        // written far apart (one per volume for each page number).
+        std::vector<std::uint32_t> next(span + 1, 0);
+        for (const Pending& p : pending) ++next[static_cast<std::size_t>(p.page - low) + 1];
+        for (std::size_t i = 1; i < next.size(); ++i) next[i] += next[i - 1];
+        engine::ReserveLarge(rows, pending.size());
+        rows.resize(pending.size());
+        for (const Pending& p : pending)
+            Fill(rows[next[static_cast<std::size_t>(p.page - low)]++], p);
+        return total;
+    }
+    const std::vector<std::uint32_t> order = SortedOrder(pending);
     engine::ReserveLarge(rows, pending.size());
-    // In page order the pending rows are read far apart (one per volume for
-    // each page number): they are asked for a few rows ahead.
+    // In page order the pending rows are read far apart: they are asked for
+    // a few rows ahead.
     constexpr std::size_t kAhead = 16;
     for (std::size_t at = 0; at < order.size(); ++at) {
         if (at + kAhead < order.size()) __builtin_prefetch(&pending[order[at + kAhead]]);
-        const Pending& p = pending[order[at]];
-        SearchNodeTag& row = rows.emplace_back();
-        row.category = NameOf(p.category);
-        row.title = NameOf(p.title);
-        row.volume = NameOf(p.volume);
-        row.recordIndex = static_cast<std::int32_t>(p.record);
-        row.page = p.page;
-        row.hits = p.hits;
+        Fill(rows.emplace_back(), pending[order[at]]);
     }
     return total;
 }
