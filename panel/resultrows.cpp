@@ -139,43 +139,47 @@ struct Pending {
 
 // Rows go in order by page number, then record index, then hit order, so
 // that equal page numbers list the same rows in the same order each run.
+// The hits of a search come ascending by record: a stable counting sort by
+// page alone then gives that order in linear time. Hits out of record order,
+// or page numbers spread far wider than the rows (a table that size would
+// cost more than it saves), are sorted by comparison.
 
-// The page numbers of pending span low .. low + span - 1, and the hits come
-// ascending by record, as a search gives them: a stable counting sort by page
-// alone then gives the row order in linear time. Page numbers spread far
-// wider than the rows would make its table cost more than it saves.
-bool CountingSortable(const std::vector<Pending>& pending, std::int64_t& low, std::size_t& span) {
-    if (pending.empty()) return false;
-    std::int64_t high = pending[0].page;
-    low = pending[0].page;
-    for (std::size_t k = 1; k < pending.size(); ++k) {
-        if (pending[k].record < pending[k - 1].record) return false;
-        low = std::min<std::int64_t>(low, pending[k].page);
-        high = std::max<std::int64_t>(high, pending[k].page);
-    }
-    const auto wide = static_cast<std::uint64_t>(high - low) + 1;
-    if (wide > 4 * std::uint64_t{pending.size()} + 4096) return false;
-    span = static_cast<std::size_t>(wide);
-    return true;
-}
+// The rows of the hits inside one scope, one hit at a time.
+class RowMaker {
+  public:
+    RowMaker(const ContentsNodeTag& scope, std::span<const std::uint32_t> hitRecords,
+             std::span<const std::uint32_t> hitPlaces, RowLookup lookup)
+        : m_scope(scope), m_records(hitRecords), m_places(hitPlaces), m_find(scope, lookup) {}
 
-// The indexes of pending in row order, by comparison: page (biased to
-// unsigned), record index, then hit order.
-std::vector<std::uint32_t> SortedOrder(const std::vector<Pending>& pending) {
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed;
-    engine::ReserveLarge(keyed, pending.size());
-    keyed.resize(pending.size());
-    for (std::size_t k = 0; k < pending.size(); ++k) {
-        const std::uint64_t page = static_cast<std::uint32_t>(pending[k].page) ^ 0x80000000u;
-        keyed[k] = {page << 32 | pending[k].record, static_cast<std::uint32_t>(k)};
+    std::size_t HitCount() const { return m_records.size(); }
+
+    // Hit i's row; false when its page lies outside the scope.
+    bool Make(std::size_t i, Pending& row) {
+        const std::uint32_t r = m_records[i];
+        const std::uint32_t n = r + 1u;
+        if (!m_scope.wholeCorpus && !m_scope.Holds(n)) return false;
+        row = {nullptr, nullptr, nullptr, 0, r, 0};
+        if (m_scope.wholeCorpus) {
+            row.category = m_find.Child(n);
+            row.title = m_find.ChildOf(0, row.category, n);
+            row.volume = m_find.ChildOf(1, row.title, n);
+        } else {
+            NameByScope(m_scope, m_find, n, row.category, row.title, row.volume);
+        }
+        if (row.volume) {
+            row.page = static_cast<std::int32_t>(n - static_cast<std::uint32_t>(row.volume->docID) +
+                                                 row.volume->curFileName);
+        }
+        row.hits = i < m_places.size() ? static_cast<std::int32_t>(m_places[i]) : 0;
+        return true;
     }
-    std::sort(keyed.begin(), keyed.end());
-    std::vector<std::uint32_t> order;
-    engine::ReserveLarge(order, pending.size());
-    order.resize(pending.size());
-    for (std::size_t k = 0; k < keyed.size(); ++k) order[k] = keyed[k].second;
-    return order;
-}
+
+  private:
+    const ContentsNodeTag& m_scope;
+    std::span<const std::uint32_t> m_records;
+    std::span<const std::uint32_t> m_places;
+    ScopeLookup m_find;
+};
 
 void Fill(SearchNodeTag& row, const Pending& p) {
     row.category = NameOf(p.category);
@@ -186,6 +190,35 @@ void Fill(SearchNodeTag& row, const Pending& p) {
     row.hits = p.hits;
 }
 
+// The rows by comparison: page (biased to unsigned), record index, then hit
+// order.
+void SortedRows(RowMaker& maker, std::vector<SearchNodeTag>& rows) {
+    std::vector<Pending> pending;
+    // The rows of a frequent character run to hundreds of megabytes:
+    // faulting them in 4 KiB pages costs more than building them.
+    engine::ReserveLarge(pending, maker.HitCount());
+    Pending row{};
+    for (std::size_t i = 0; i < maker.HitCount(); ++i) {
+        if (maker.Make(i, row)) pending.push_back(row);
+    }
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed;
+    engine::ReserveLarge(keyed, pending.size());
+    keyed.resize(pending.size());
+    for (std::size_t k = 0; k < pending.size(); ++k) {
+        const std::uint64_t page = static_cast<std::uint32_t>(pending[k].page) ^ 0x80000000u;
+        keyed[k] = {page << 32 | pending[k].record, static_cast<std::uint32_t>(k)};
+    }
+    std::sort(keyed.begin(), keyed.end());
+    engine::ReserveLarge(rows, pending.size());
+    // In page order the pending rows are read far apart: they are asked for
+    // a few rows ahead.
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t at = 0; at < keyed.size(); ++at) {
+        if (at + kAhead < keyed.size()) __builtin_prefetch(&pending[keyed[at + kAhead].second]);
+        Fill(rows.emplace_back(), pending[keyed[at].second]);
+    }
+}
+
 }  // namespace
 
 std::int64_t BuildRows(const ContentsNodeTag* scope, std::span<const std::uint32_t> hitRecords,
@@ -194,60 +227,43 @@ std::int64_t BuildRows(const ContentsNodeTag* scope, std::span<const std::uint32
     rows.clear();
     std::int64_t total = 0;
     if (!scope) return total;
-    ScopeLookup find(*scope, lookup);
-    const bool wholeCorpus = scope->wholeCorpus;
+    RowMaker maker(*scope, hitRecords, hitPlaces, lookup);
 
-    // The rows are first gathered as small records and put in order, so
-    // that each row is written once, into its final place.
-    std::vector<Pending> pending;
-    // The rows of a frequent character run to hundreds of megabytes:
-    // faulting them in 4 KiB pages costs more than building them.
-    engine::ReserveLarge(pending, hitRecords.size());
+    // First the page number of every row, and whether they allow the
+    // counting sort. The rows' names are looked up again when each row is
+    // written into its place: lookups in hit order mostly reuse the last
+    // node, and a few megabytes of page numbers cost far less fresh memory
+    // than the rows kept twice.
+    std::vector<std::int32_t> pages;
+    engine::ReserveLarge(pages, hitRecords.size());
+    bool ascending = true;
+    std::uint32_t lastRecord = 0;
+    Pending row{};
     for (std::size_t i = 0; i < hitRecords.size(); ++i) {
-        const std::uint32_t r = hitRecords[i];
-        const std::uint32_t n = r + 1u;
-        if (!wholeCorpus && !scope->Holds(n)) continue;
-
-        Pending row{nullptr, nullptr, nullptr, 0, r, 0};
-        if (wholeCorpus) {
-            row.category = find.Child(n);
-            row.title = find.ChildOf(0, row.category, n);
-            row.volume = find.ChildOf(1, row.title, n);
-        } else {
-            NameByScope(*scope, find, n, row.category, row.title, row.volume);
-        }
-        if (row.volume) {
-            row.page = static_cast<std::int32_t>(n - static_cast<std::uint32_t>(row.volume->docID) +
-                                                 row.volume->curFileName);
-        }
-        row.hits = i < hitPlaces.size() ? static_cast<std::int32_t>(hitPlaces[i]) : 0;
+        if (!maker.Make(i, row)) continue;
+        ascending = ascending && (pages.empty() || row.record >= lastRecord);
+        lastRecord = row.record;
+        pages.push_back(row.page);
         total += row.hits;
-        pending.push_back(row);
     }
-
-    std::int64_t low = 0;
-    std::size_t span = 0;
-    if (CountingSortable(pending, low, span)) {
-        // Each row is written straight into its place: the pending rows are
-        // read in their order, and only the rows, a cache line each, are
-        // written far apart (one per volume for each page number).
-        std::vector<std::uint32_t> next(span + 1, 0);
-        for (const Pending& p : pending) ++next[static_cast<std::size_t>(p.page - low) + 1];
-        for (std::size_t i = 1; i < next.size(); ++i) next[i] += next[i - 1];
-        engine::ReserveLarge(rows, pending.size());
-        rows.resize(pending.size());
-        for (const Pending& p : pending)
-            Fill(rows[next[static_cast<std::size_t>(p.page - low)]++], p);
+    if (pages.empty()) return total;
+    const auto [least, most] = std::minmax_element(pages.begin(), pages.end());
+    const std::int64_t low = *least;
+    const auto span = static_cast<std::uint64_t>(std::int64_t{*most} - low) + 1;
+    if (!ascending || span > 4 * std::uint64_t{pages.size()} + 4096) {
+        SortedRows(maker, rows);
         return total;
     }
-    const std::vector<std::uint32_t> order = SortedOrder(pending);
-    engine::ReserveLarge(rows, pending.size());
-    // In page order the pending rows are read far apart: they are asked for
-    // a few rows ahead.
-    constexpr std::size_t kAhead = 16;
-    for (std::size_t at = 0; at < order.size(); ++at) {
-        if (at + kAhead < order.size()) __builtin_prefetch(&pending[order[at + kAhead]]);
-        Fill(rows.emplace_back(), pending[order[at]]);
+    // Each row is written straight into its place: the hits are read in
+    // their order, and only the rows, a cache line each, are written far
+    // apart (one per volume for each page number).
+    std::vector<std::uint32_t> next(static_cast<std::size_t>(span) + 1, 0);
+    for (const std::int32_t page : pages) ++next[static_cast<std::size_t>(page - low) + 1];
+    for (std::size_t k = 1; k < next.size(); ++k) next[k] += next[k - 1];
+    engine::ReserveLarge(rows, pages.size());
+    rows.resize(pages.size());
+    for (std::size_t i = 0; i < hitRecords.size(); ++i) {
+        if (maker.Make(i, row)) Fill(rows[next[static_cast<std::size_t>(row.page - low)]++], row);
     }
     return total;
 }
