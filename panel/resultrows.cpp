@@ -229,41 +229,73 @@ std::int64_t BuildRows(const ContentsNodeTag* scope, std::span<const std::uint32
     if (!scope) return total;
     RowMaker maker(*scope, hitRecords, hitPlaces, lookup);
 
-    // First the page number of every row, and whether they allow the
-    // counting sort. The rows' names are looked up again when each row is
-    // written into its place: lookups in hit order mostly reuse the last
-    // node, and a few megabytes of page numbers cost far less fresh memory
-    // than the rows kept twice.
-    std::vector<std::int32_t> pages;
-    engine::ReserveLarge(pages, hitRecords.size());
+    // First the runs of hits that share their names (those on the pages of
+    // one volume, as a search gives them), the spread of the page numbers
+    // and whether they allow the counting sort. Within a run a row's page
+    // number follows from its record alone, so the rows are then counted
+    // and written without another lookup or a copy of every row.
+    struct Run {
+        Pending names;     // of the run's first hit
+        std::size_t from;  // the run's hits: from .. to - 1
+        std::size_t to;
+    };
+    std::vector<Run> runs;
     bool ascending = true;
-    std::uint32_t lastRecord = 0;
+    std::int64_t low = INT32_MAX;
+    std::int64_t high = INT32_MIN;
+    std::size_t count = 0;
     Pending row{};
     for (std::size_t i = 0; i < hitRecords.size(); ++i) {
         if (!maker.Make(i, row)) continue;
-        ascending = ascending && (pages.empty() || row.record >= lastRecord);
-        lastRecord = row.record;
-        pages.push_back(row.page);
+        if (count > 0) ascending = ascending && row.record >= hitRecords[runs.back().to - 1];
+        ++count;
+        low = std::min<std::int64_t>(low, row.page);
+        high = std::max<std::int64_t>(high, row.page);
         total += row.hits;
+        if (!runs.empty()) {
+            const Pending& last = runs.back().names;
+            if (runs.back().to == i && last.category == row.category && last.title == row.title &&
+                last.volume == row.volume) {
+                runs.back().to = i + 1;
+                continue;
+            }
+        }
+        runs.push_back({row, i, i + 1});
     }
-    if (pages.empty()) return total;
-    const auto [least, most] = std::minmax_element(pages.begin(), pages.end());
-    const std::int64_t low = *least;
-    const auto span = static_cast<std::uint64_t>(std::int64_t{*most} - low) + 1;
-    if (!ascending || span > 4 * std::uint64_t{pages.size()} + 4096) {
+    if (count == 0) return total;
+    const auto span = static_cast<std::uint64_t>(high - low) + 1;
+    if (!ascending || span > 4 * std::uint64_t{count} + 4096) {
         SortedRows(maker, rows);
         return total;
     }
+    // Hit i of a run as its row: the run's names and the hit's own page.
+    const auto rowOf = [&](const Run& run, std::size_t i) {
+        Pending p = run.names;
+        p.record = hitRecords[i];
+        if (p.volume) {
+            p.page = static_cast<std::int32_t>(p.record + 1u -
+                                               static_cast<std::uint32_t>(p.volume->docID) +
+                                               p.volume->curFileName);
+        }
+        p.hits = i < hitPlaces.size() ? static_cast<std::int32_t>(hitPlaces[i]) : 0;
+        return p;
+    };
     // Each row is written straight into its place: the hits are read in
     // their order, and only the rows, a cache line each, are written far
     // apart (one per volume for each page number).
     std::vector<std::uint32_t> next(static_cast<std::size_t>(span) + 1, 0);
-    for (const std::int32_t page : pages) ++next[static_cast<std::size_t>(page - low) + 1];
+    for (const Run& run : runs) {
+        for (std::size_t i = run.from; i < run.to; ++i)
+            ++next[static_cast<std::size_t>(rowOf(run, i).page - low) + 1];
+    }
     for (std::size_t k = 1; k < next.size(); ++k) next[k] += next[k - 1];
-    engine::ReserveLarge(rows, pages.size());
-    rows.resize(pages.size());
-    for (std::size_t i = 0; i < hitRecords.size(); ++i) {
-        if (maker.Make(i, row)) Fill(rows[next[static_cast<std::size_t>(row.page - low)]++], row);
+    engine::ReserveLarge(rows, count);
+    rows.resize(count);
+    for (const Run& run : runs) {
+        for (std::size_t i = run.from; i < run.to; ++i) {
+            const Pending p = rowOf(run, i);
+            Fill(rows[next[static_cast<std::size_t>(p.page - low)]++], p);
+        }
     }
     return total;
 }
