@@ -38,12 +38,9 @@ QString VariantSummary(const engine::KwicQuery& query, std::span<const engine::K
 
 }  // namespace
 
-void ShowSummary(QLabel& label, std::span<const SearchNodeTag> rows, const QString& variants,
+void ShowSummary(QLabel& label, std::int64_t rowCount, std::int64_t places, const QString& variants,
                  bool incomplete) {
-    std::int64_t places = 0;
-    for (const SearchNodeTag& row : rows) places += row.hits;
-    const QString summary = QString::fromStdString(
-        ResultSummaryText(static_cast<std::int64_t>(rows.size()), places, incomplete));
+    const QString summary = QString::fromStdString(ResultSummaryText(rowCount, places, incomplete));
     label.setText(variants.isEmpty() ? summary : summary + QStringLiteral("　") + variants);
     label.setToolTip(variants);
 }

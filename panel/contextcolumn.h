@@ -4,7 +4,7 @@
 #pragma once
 
 #include <QString>
-#include <span>
+#include <cstdint>
 #include <string_view>
 
 #include "engine/index.h"
@@ -30,9 +30,10 @@ inline constexpr int kContextWidth = 12;
 QString FillContextColumn(CSortListCtrl& list, engine::CIndex& index, std::u16string_view keyword,
                           int textLayer, bool variants);
 
-// The summary line "全部で N 頁で、M 箇所でした。" of rows, followed by the
-// variant summary when there is one (also the label's tooltip, in full).
-void ShowSummary(QLabel& label, std::span<const SearchNodeTag> rows, const QString& variants,
+// The summary line "全部で N 頁で、M 箇所でした。" of rowCount rows with places
+// hit places in all, followed by the variant summary when there is one (also
+// the label's tooltip, in full).
+void ShowSummary(QLabel& label, std::int64_t rowCount, std::int64_t places, const QString& variants,
                  bool incomplete = false);
 
 }  // namespace panel

@@ -340,7 +340,7 @@ void CLeftForm::FillResultPage() {
         m_resultList->AddRow(QString::fromUtf8(row.category), QString::fromUtf8(row.title),
                              QString::fromUtf8(row.volume), row.page, row.recordIndex);
     }
-    ShowSummary(*m_summary, m_rows,
+    ShowSummary(*m_summary, static_cast<std::int64_t>(m_rows.size()), m_rowPlaces,
                 FillContextColumn(*m_resultList, m_index, m_listed.keyword, m_listed.textLayer,
                                   m_listed.variants),
                 m_listDamaged);

@@ -181,6 +181,7 @@ class CLeftForm : public QWidget {
     CPageDisplay m_pageDisplay;
     PositionState m_position;
     std::vector<SearchNodeTag> m_rows;
+    std::int64_t m_rowPlaces = 0;  // the hit places of all the rows
     ResultPaging m_paging;
     std::u16string m_keyword;
     ListedSearch m_listed;

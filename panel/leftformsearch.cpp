@@ -89,13 +89,12 @@ void CLeftForm::OnSearch() {
     const bool blocked = m_resultList->blockSignals(true);
     m_resultList->clear();
     m_resultList->blockSignals(blocked);
-    const std::int64_t total =
-        BuildRows(scope, m_index.GetHitPages(), m_index.GetHitCounts(), m_rows);
+    m_rowPlaces = BuildRows(scope, m_index.GetHitPages(), m_index.GetHitCounts(), m_rows);
     m_paging.Reset(m_rows.size());
     m_listDamaged = m_index.PostingsDamaged();
     m_unreadablePageNotified = false;
     m_summary->setText(QString::fromStdString(
-        ResultSummaryText(static_cast<std::int64_t>(m_rows.size()), total, m_listDamaged)));
+        ResultSummaryText(static_cast<std::int64_t>(m_rows.size()), m_rowPlaces, m_listDamaged)));
     LayoutPaging();
     FillResultPage();
     if (m_listDamaged) Notify(QString::fromUtf8(kDamagedIndexMessage));
