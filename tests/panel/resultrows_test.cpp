@@ -178,6 +178,16 @@ TEST(BuildRowsOrderTest, RowsFollowPageRecordAndHitOrder) {
             };
             ASSERT_LT(key(rows[k - 1]), key(rows[k])) << "round " << round << " row " << k;
         }
+        // Each row keeps its own volume's name and page, whatever the rows
+        // around it in the hit order.
+        for (const SearchNodeTag& row : rows) {
+            const int r = row.recordIndex;
+            const std::string_view volume = r < 30 ? "甲" : r < 60 ? "乙" : "丙";
+            const int first = r < 30 ? 1 : r < 60 ? (round % 2 ? 65000 : 2) : 7;
+            const int start = r < 30 ? 0 : r < 60 ? 30 : 60;
+            ASSERT_EQ(row.volume, volume) << "round " << round << " record " << r;
+            ASSERT_EQ(row.page, first + r - start) << "round " << round << " record " << r;
+        }
     }
 }
 
