@@ -9,6 +9,7 @@
 
 #include "engine/concordance.h"
 #include "panel/kwicdelegate.h"
+#include "panel/resultrows.h"
 #include "panel/sortlistctrl.h"
 
 namespace panel {

@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "engine/index.h"
-#include "panel/resultrows.h"
 
 class QLabel;
 
