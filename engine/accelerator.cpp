@@ -5,55 +5,9 @@
 #include <utility>
 
 #include "engine/indexcode.h"
+#include "engine/sectioncheck.h"
 
 namespace engine {
-namespace {
-
-// A bijection of 64-bit words: multiplying by an odd constant and shifting
-// bits down onto themselves can both be undone.
-inline std::uint64_t Mix(std::uint64_t x) {
-    x *= 0x9E3779B97F4A7C15ull;
-    x ^= x >> 29;
-    x *= 0xBF58476D1CE4E5B9ull;
-    return x ^ (x >> 32);
-}
-
-inline std::uint64_t Load64(const std::uint8_t* p) {
-    std::uint64_t v = 0;
-    std::memcpy(&v, p, 8);
-    return v;
-}
-
-}  // namespace
-
-std::uint64_t HashBytes(const void* data, std::size_t size, std::uint64_t seed) {
-    // Four independent lanes, each folding in every fourth word, so that the
-    // multiplications overlap.
-    const auto* p = static_cast<const std::uint8_t*>(data);
-    std::uint64_t lane[4] = {seed ^ 0x243F6A8885A308D3ull, seed ^ 0x13198A2E03707344ull,
-                             seed ^ 0xA4093822299F31D0ull, seed ^ 0x082EFA98EC4E6C89ull};
-    std::size_t i = 0;
-    // The lanes in locals of their own: kept in the array, the compiler
-    // stored and reloaded them every word.
-    std::uint64_t l0 = lane[0], l1 = lane[1], l2 = lane[2], l3 = lane[3];
-    for (; i + 32 <= size; i += 32) {
-        l0 = Mix(l0 ^ Load64(p + i));
-        l1 = Mix(l1 ^ Load64(p + i + 8));
-        l2 = Mix(l2 ^ Load64(p + i + 16));
-        l3 = Mix(l3 ^ Load64(p + i + 24));
-    }
-    lane[0] = l0;
-    lane[1] = l1;
-    lane[2] = l2;
-    lane[3] = l3;
-    for (int k = 0; i + 8 <= size; i += 8, ++k) lane[k] = Mix(lane[k] ^ Load64(p + i));
-    std::uint64_t tail = 0;
-    if (size > i) std::memcpy(&tail, p + i, size - i);  // p may be null when size is 0
-    std::uint64_t h = Mix(lane[0] ^ tail ^ size);
-    for (int k = 1; k < 4; ++k) h = Mix(h ^ lane[k]);
-    return h;
-}
-
 AcceleratorState Accelerator::Open(const CorpusFolder& folder, const std::string& name,
                                    std::uint64_t headerSize, std::uint64_t postingsSize,
                                    IdentityOf identity, const PostingsView& view) {
@@ -183,17 +137,21 @@ bool Accelerator::Locate(int code, EntryTable& table) {
 bool Accelerator::Trust(int code, std::uint32_t lastPage, const EntryTable& table) const {
     const AcceleratorEntry* e = EntryOf(code);
     if (e == nullptr) return false;
+    const std::uint8_t* section = m_file.Data() + e->offset;
     const std::uint64_t bytes = AcceleratorSectionBytes(e->pageCount, e->bitWords);
-    MapInAhead(m_file.Data() + e->offset, bytes);
-    return HashBytes(m_file.Data() + e->offset, bytes) == e->hash && Check(*e, lastPage, table);
-}
-
-bool Accelerator::EndsWithNumber(const EntryPlace& place) const {
-    PostingsCursor cursor;
-    cursor.OpenAt(m_view, place.location / kPostingsBlockSize, place.location % kPostingsBlockSize);
-    std::int32_t remaining = place.length;
-    while (remaining > 0 && !cursor.Damaged()) cursor.ReadPosition(remaining);
-    return !cursor.Damaged() && remaining == 0;
+    MapInAhead(section, bytes);
+    // A stretch at a time: hashed, then checked while still in the cache.
+    constexpr std::uint64_t kStretch = std::uint64_t{64} << 10;
+    static_assert(kStretch % StreamHash::kStep == 0);
+    StreamHash hash;
+    SectionCheck check(table, lastPage, m_view);
+    std::uint64_t done = 0;
+    for (; bytes - done > kStretch; done += kStretch) {
+        hash.Add(section + done, kStretch);
+        if (!check.Through(done + kStretch)) return false;
+    }
+    return hash.Finish(section + done, bytes - done) == e->hash && check.Through(bytes) &&
+           check.Finish();
 }
 
 PairHits Accelerator::PairPages(int first, int second) {
@@ -224,41 +182,6 @@ PairHits Accelerator::PairPages(int first, int second) {
         m_pairChecked[index] = 1;
     }
     return pair;
-}
-
-bool Accelerator::Check(const AcceleratorEntry& e, std::uint32_t lastPage,
-                        const EntryTable& t) const {
-    // What matching relies on: pages ascending up to the code's last page,
-    // positions inside the postings (those that cross a block end are read
-    // through the chain, which checks itself), a bitmap that names exactly
-    // the pages with ranks that count them.
-    if (t.pages.back() != lastPage) return false;
-    for (std::size_t k = 0; k < t.pages.size(); ++k) {
-        if (k > 0 && t.pages[k] <= t.pages[k - 1]) return false;
-        const EntryPlace& place = t.places[k];
-        const bool inOneBlock =
-            place.location % kPostingsBlockSize + place.length <= kPostingsBlockSize;
-        if (place.count == 0 || place.length < place.count ||
-            (inOneBlock && std::uint64_t{place.location} + place.length > m_view.size))
-            return false;
-        // Matching reads a number's bytes without looking at the entry's
-        // end; near the end of the file the entry must end with a number.
-        if (inOneBlock && std::uint64_t{place.location} + place.length + 2 >= m_view.size &&
-            !EndsWithNumber(place))
-            return false;
-    }
-    if (e.bitWords == 0) return true;
-    if (e.bitWords != lastPage / 64 + 1) return false;
-    std::uint32_t before = 0;
-    for (std::size_t word = 0; word < t.bits.size(); ++word) {
-        if (t.ranks[word] != before) return false;
-        before += CountBits(t.bits[word]);
-    }
-    if (before != t.pages.size()) return false;
-    for (std::uint32_t page : t.pages) {
-        if (((t.bits[page / 64] >> (page % 64)) & 1) == 0) return false;
-    }
-    return true;
 }
 
 std::string AcceleratorNotice(AcceleratorState state, const std::string& fileName) {

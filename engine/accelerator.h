@@ -40,6 +40,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/bytehash.h"
 #include "engine/entrytable.h"
 #include "engine/mappedfile.h"
 
@@ -47,9 +48,6 @@ namespace engine {
 
 inline constexpr const char* kAcceleratorSuffix = "-idx.acc";
 inline constexpr char kAcceleratorMagic[8] = {'O', 'R', 'V', 'A', 'C', 'C', '\x1A', '1'};
-
-// A checksum of bytes: any change of one 8-byte word changes it.
-std::uint64_t HashBytes(const void* data, std::size_t size, std::uint64_t seed = 0);
 
 // The index files an accelerator belongs to: their sizes and a checksum of
 // the header tables (A to E, as read from <stem>-idx.h).
@@ -154,8 +152,6 @@ class Accelerator : public EntryTableSource {
   private:
     // The directory entry of code; null when the file does not hold it.
     const AcceleratorEntry* EntryOf(int code) const;
-    bool Check(const AcceleratorEntry& entry, std::uint32_t lastPage, const EntryTable& t) const;
-    bool EndsWithNumber(const EntryPlace& place) const;
     // The checks of the identity and the directories, left from Open.
     AcceleratorState CheckWhole();
     void Disuse(AcceleratorState state);
