@@ -28,10 +28,11 @@ inline std::int64_t Take(const std::uint8_t*& p) {
 
 }  // namespace
 
-void PageWalker::Walk(const WalkSetup& setup, std::uint32_t from, std::uint32_t to,
-                      WalkOutput out) {
+std::uint32_t PageWalker::Walk(const WalkSetup& setup, std::uint32_t from, std::uint32_t to,
+                               WalkOutput out) {
     m_setup = &setup;
     m_out = out;
+    m_found = 0;
     std::copy(setup.lanes, setup.lanes + setup.laneCount, m_lanes);
     m_lead = &m_lanes[setup.order[0]];
     const bool bitmaps = std::all_of(setup.order + 1, setup.order + setup.laneCount,
@@ -41,6 +42,7 @@ void PageWalker::Walk(const WalkSetup& setup, std::uint32_t from, std::uint32_t 
     } else {
         WalkLists(from, to);
     }
+    return m_found;
 }
 
 void PageWalker::WalkBitmaps(std::uint32_t from, std::uint32_t to) {
@@ -140,9 +142,10 @@ void PageWalker::MatchHere(std::uint32_t page, bool sifted) {
         hits = setup.tables[0]->places[m_lanes[0].at].count;
     }
     if (hits == 0) return;
-    m_out.pages->push_back(page);
-    if (setup.countHits) m_out.counts->push_back(hits);
-    if (setup.limited) m_out.withinAt->push_back(m_lanes[n].at);
+    m_out.pages[m_found] = page;
+    if (setup.countHits) m_out.counts[m_found] = hits;
+    if (setup.limited) m_out.withinAt[m_found] = m_lanes[n].at;
+    ++m_found;
 }
 
 void PageWalker::PrefetchEntries(std::uint32_t leadAt) const {

@@ -4,9 +4,9 @@
 // TermMatcher sets a run up (the plan, the tables, the page lists it walks)
 // in a WalkSetup and lets one walker take the whole lead, or several walkers
 // on threads of their own take a stretch each. A walker keeps its own
-// cursors and output and only reads the setup, so walkers of one run need
-// no locks; the stretches are consecutive, so their outputs in turn are the
-// run's output.
+// cursors, writes only its own part of the output and only reads the setup,
+// so walkers of one run need no locks; the stretches are consecutive, so
+// their outputs in turn are the run's output.
 //
 // On a page every lane holds, the positions are decoded only when the
 // residues of the term's segments allow a hit there.
@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "engine/entrytable.h"
-#include "engine/largearray.h"
 #include "engine/postingscursor.h"
 #include "engine/termplan.h"
 
@@ -54,24 +53,21 @@ struct WalkSetup {
     int turn[kMaxCursors] = {};
 };
 
-// Where a walker appends what it finds: the pages, their hit counts (with
-// countHits) and, for a limited run, each page's index in the limiting list.
+// Where a walker writes what it finds: the pages, their hit counts (with
+// countHits) and, for a limited run, each page's index in the limiting list;
+// each with room for a page per lead page of the walker's stretch.
 struct WalkOutput {
-    ResultArray* pages = nullptr;
-    ResultArray* counts = nullptr;
-    ResultArray* withinAt = nullptr;
+    std::uint32_t* pages = nullptr;
+    std::uint32_t* counts = nullptr;
+    std::uint32_t* withinAt = nullptr;
 };
 
 class PageWalker {
   public:
     // Matches the term on the lead's pages at indexes from .. to - 1 and
-    // appends them, where it occurs, to out.
-    void Walk(const WalkSetup& setup, std::uint32_t from, std::uint32_t to, WalkOutput out);
-
-    // Output arrays for a walker whose stretch is not the first.
-    ResultArray m_pages;
-    ResultArray m_counts;
-    ResultArray m_withinAt;
+    // writes those where it occurs to out; returns how many.
+    std::uint32_t Walk(const WalkSetup& setup, std::uint32_t from, std::uint32_t to,
+                       WalkOutput out);
 
   private:
     // A cursor's positions on the page being matched: the bytes not yet
@@ -134,6 +130,7 @@ class PageWalker {
 
     const WalkSetup* m_setup = nullptr;
     WalkOutput m_out;
+    std::uint32_t m_found = 0;  // pages written to m_out
     PageLane* m_lead = nullptr;
     PageLane m_lanes[kMaxLanes];
     Cursor m_cursors[kMaxCursors];

@@ -1,6 +1,7 @@
 #include "engine/termmatcher.h"
 
 #include <algorithm>
+#include <cstring>
 #include <thread>
 
 #include "engine/indexcode.h"
@@ -161,42 +162,55 @@ void TermMatcher::PrepareTables(std::span<const int> codes, const PostingsTables
 void TermMatcher::WalkLead(ResultArray& pages, ResultArray& counts) {
     const WalkSetup& setup = *m_setup;
     const std::uint32_t leadSize = setup.lanes[setup.order[0]].size;
-    // The term is on at most the lead's pages.
+    // The term is on at most the lead's pages. Every walker writes into the
+    // outputs themselves, from the place of its stretch's first lead page
+    // on, and the later parts then move down behind the earlier ones: no
+    // walker needs memory of its own, which in a fresh process would be
+    // new pages to fault in, and the move reads what was just written.
+    const std::size_t pagesBase = pages.size();
+    const std::size_t countsBase = counts.size();
     ReserveLarge(pages, leadSize);
-    if (setup.countHits) ReserveLarge(counts, leadSize);
-    const WalkOutput out{&pages, &counts, &m_withinAt};
+    pages.resize(pagesBase + leadSize);
+    if (setup.countHits) {
+        ReserveLarge(counts, leadSize);
+        counts.resize(countsBase + leadSize);
+    }
+    if (setup.limited) {
+        ReserveLarge(m_withinAt, leadSize);
+        m_withinAt.resize(leadSize);
+    }
     const int parts = static_cast<int>(std::clamp<std::uint32_t>(
         leadSize / m_pagesPerThread, 1, static_cast<std::uint32_t>(m_threads)));
-    // Stretch k takes the lead's pages from k * leadSize / parts on; the
-    // first goes straight into the outputs, the others after it.
+    // Stretch k takes the lead's pages from k * leadSize / parts on.
     const auto bound = [&](int k) {
         return static_cast<std::uint32_t>(std::uint64_t{leadSize} * static_cast<std::uint64_t>(k) /
                                           static_cast<std::uint64_t>(parts));
     };
+    std::uint32_t found[kMaxThreads] = {};
     for (int k = 0; k < parts; ++k) {
         if (!m_walkers[k]) m_walkers[k] = std::make_unique<PageWalker>();
     }
     m_sideBySide.Run(static_cast<std::size_t>(parts), parts, [&](std::size_t part) {
         const int k = static_cast<int>(part);
-        if (k == 0) {
-            m_walkers[0]->Walk(setup, 0, bound(1), out);
-            return;
-        }
-        PageWalker& walker = *m_walkers[k];
-        walker.m_pages.clear();
-        walker.m_counts.clear();
-        walker.m_withinAt.clear();
-        ReserveLarge(walker.m_pages, bound(k + 1) - bound(k));
-        if (setup.countHits) ReserveLarge(walker.m_counts, bound(k + 1) - bound(k));
-        walker.Walk(setup, bound(k), bound(k + 1),
-                    {&walker.m_pages, &walker.m_counts, &walker.m_withinAt});
+        const std::uint32_t from = bound(k);
+        const WalkOutput out{pages.data() + pagesBase + from,
+                             setup.countHits ? counts.data() + countsBase + from : nullptr,
+                             setup.limited ? m_withinAt.data() + from : nullptr};
+        found[k] = m_walkers[k]->Walk(setup, from, bound(k + 1), out);
     });
+    std::uint32_t kept = found[0];
     for (int k = 1; k < parts; ++k) {
-        const PageWalker& walker = *m_walkers[k];
-        AppendCopy(pages, walker.m_pages);
-        AppendCopy(counts, walker.m_counts);
-        AppendCopy(m_withinAt, walker.m_withinAt);
+        const auto move = [&](std::uint32_t* data) {
+            std::memmove(data + kept, data + bound(k), std::size_t{found[k]} * sizeof *data);
+        };
+        move(pages.data() + pagesBase);
+        if (setup.countHits) move(counts.data() + countsBase);
+        if (setup.limited) move(m_withinAt.data());
+        kept += found[k];
     }
+    pages.resize(pagesBase + kept);
+    if (setup.countHits) counts.resize(countsBase + kept);
+    if (setup.limited) m_withinAt.resize(kept);
 }
 
 int TermMatcher::AddPairLanes(const TermPlan& plan, EntryTables& entries, int lanes) {
