@@ -19,8 +19,9 @@ namespace engine {
 
 class SectionCheck {
   public:
-    // table: as Locate gave it, its arrays inside the section; bitWords: the
-    // words of its bitmap, 0 for none. Reads only table's arrays and view.
+    // table: as Locate gave it, its arrays laid out in the section as the
+    // file has them; lastPage: the code's last page in the index. Reads
+    // only table's arrays and view, which must outlive the check.
     SectionCheck(const EntryTable& table, std::uint32_t lastPage, const PostingsView& view);
 
     // Checks the pages and places that end within the first `end` bytes of
