@@ -6,18 +6,15 @@
 
 namespace engine {
 
-namespace {
-
-constexpr std::uint64_t Padded(std::uint64_t bytes) { return (bytes + 7) / 8 * 8; }
-
-}  // namespace
-
 SectionCheck::SectionCheck(const EntryTable& table, std::uint32_t lastPage,
                            const PostingsView& view)
     : m_table(table),
       m_lastPage(lastPage),
       m_view(view),
-      m_placesOffset(Padded(std::uint64_t{table.pages.size()} * 4)) {
+      // The section starts with the pages; where the places lie in it
+      // follows from the two arrays Locate gave.
+      m_placesOffset(reinterpret_cast<std::uintptr_t>(table.places.data()) -
+                     reinterpret_cast<std::uintptr_t>(table.pages.data())) {
     // The bitmap, when there is one, must reach the last page exactly: the
     // page checks below then test bits inside it.
     m_good = !table.pages.empty() && table.places.size() == table.pages.size() &&
@@ -56,7 +53,7 @@ bool SectionCheck::EndsWithNumber(const EntryPlace& place) const {
 
 bool SectionCheck::Through(std::uint64_t end) {
     const auto n = static_cast<std::uint32_t>(m_table.pages.size());
-    std::uint32_t pages = static_cast<std::uint32_t>(std::min<std::uint64_t>(end / 4, n));
+    const std::uint32_t pages = static_cast<std::uint32_t>(std::min<std::uint64_t>(end / 4, n));
     for (std::uint32_t k = m_pagesDone; m_good && k < pages; ++k) m_good = PageFits(k);
     m_pagesDone = pages;
     const std::uint32_t places = end <= m_placesOffset
