@@ -37,7 +37,9 @@ std::uint32_t PageWalker::Walk(const WalkSetup& setup, std::uint32_t from, std::
     m_lead = &m_lanes[setup.order[0]];
     const bool bitmaps = std::all_of(setup.order + 1, setup.order + setup.laneCount,
                                      [this](int i) { return m_lanes[i].dense != nullptr; });
-    if (bitmaps) {
+    if (bitmaps && setup.laneCount == 2 && setup.plan->cursorCount == 2) {
+        WalkTwo(from, to);
+    } else if (bitmaps) {
         WalkBitmaps(from, to);
     } else {
         WalkLists(from, to);
@@ -66,6 +68,48 @@ void PageWalker::WalkBitmaps(std::uint32_t from, std::uint32_t to) {
                 lane.at = static_cast<std::uint32_t>(lane.dense->EntryOf(page));
             }
             MatchHere(page, setup.filter);
+        }
+    }
+}
+
+void PageWalker::WalkTwo(std::uint32_t from, std::uint32_t to) {
+    // WalkBitmaps for two cursors and no other list, the commonest long
+    // run (a pair around an asterisk): the other cursor's entry comes from
+    // its bitmap once per page and the positions are opened and matched
+    // here, without the loops over lanes and cursors.
+    const WalkSetup& setup = *m_setup;
+    const TermPlan& plan = *setup.plan;
+    const int leadCursor = setup.order[0];
+    const EntryTable& other = *setup.tables[1 - leadCursor];
+    const EntryPlace* places[2] = {setup.tables[0]->places.data(), setup.tables[1]->places.data()};
+    const std::int64_t shift[2] = {plan.length - 1 - plan.t[0], plan.length - 1 - plan.t[1]};
+    const bool star = plan.groupCount == 2;
+    const std::uint8_t* bytes = setup.view.bytes;
+    for (std::uint32_t start = from, end = from; start < to; start = end) {
+        end = start + std::min(kCandidateStretch, to - start);
+        std::uint32_t candidates = CollectCandidates(start, end);
+        if (setup.filter) candidates = SiftCandidates(candidates);
+        for (std::uint32_t c = 0; c < candidates; ++c) {
+            const std::uint32_t k = m_candidates[c];
+            const std::uint32_t page = m_lead->pages[k];
+            m_lanes[leadCursor].at = k;
+            m_lanes[1 - leadCursor].at = other.EntryIndex(page);
+            const EntryPlace& a = places[0][m_lanes[0].at];
+            const EntryPlace& b = places[1][m_lanes[1].at];
+            if (a.location % kPostingsBlockSize + a.length > kPostingsBlockSize ||
+                b.location % kPostingsBlockSize + b.length > kPostingsBlockSize) {
+                MatchHere(page, setup.filter);
+                continue;
+            }
+            m_cursors[0] = {bytes + a.location, bytes + a.location + a.length};
+            m_cursors[1] = {bytes + b.location, bytes + b.location + b.length};
+            m_v[0] = Take(m_cursors[0].p) + shift[0];
+            m_v[1] = Take(m_cursors[1].p) + shift[1];
+            const std::uint32_t hits = star ? MatchStarPair() : MatchPair();
+            if (hits == 0) continue;
+            m_out.pages[m_found] = page;
+            if (setup.countHits) m_out.counts[m_found] = hits;
+            ++m_found;
         }
     }
 }

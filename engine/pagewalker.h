@@ -81,6 +81,8 @@ class PageWalker {
     // for any other run.
     void WalkBitmaps(std::uint32_t from, std::uint32_t to);
     void WalkLists(std::uint32_t from, std::uint32_t to);
+    // WalkBitmaps for a run of two cursors and no other lane.
+    void WalkTwo(std::uint32_t from, std::uint32_t to);
     // Every lane stands on page: match it and keep it when it holds the term.
     // sifted: the page passed the residue test already.
     void MatchHere(std::uint32_t page, bool sifted = false);
