@@ -1,11 +1,12 @@
-// LargeArray: a std::vector whose storage, from 256 KiB on, is rounded up to
+// LargeArray: a std::vector whose storage, from 512 KiB on, is rounded up to
 // whole 2 MiB pages on 2 MiB boundaries and offered to the system for huge
 // pages. Entry tables built at search time are large, written once and then
 // read at random: on a huge page each 2 MiB costs one page fault and one
-// TLB entry instead of 512. A fresh huge page costs about what eight 4 KiB
-// pages do (0.06-0.09 ms against 9 us each, measured on a virtual machine),
-// so from 256 KiB on the rounding saves time; smaller arrays come from the
-// ordinary heap, where it would waste more than it saves.
+// TLB entry instead of 512. But the system clears a fresh huge page whole,
+// and that costs about what 120-160 faults of 4 KiB pages do (0.10-0.14 ms
+// against 0.8-1 us each in a fresh process on a virtual machine), so only
+// from about a quarter of a huge page on does the rounding save time;
+// smaller arrays come from the ordinary heap and touch only what they use.
 #pragma once
 
 #include <algorithm>
@@ -22,7 +23,7 @@ namespace engine {
 
 inline constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
 // The least storage a LargeArray places on huge pages.
-inline constexpr std::size_t kLargeArrayFrom = kHugePageBytes / 8;
+inline constexpr std::size_t kLargeArrayFrom = kHugePageBytes / 4;
 
 // bytes (or an address) rounded up to the next 2 MiB boundary.
 inline constexpr std::uintptr_t RoundUpToHugePage(std::uintptr_t bytes) {
@@ -116,11 +117,14 @@ void AppendCopy(ResultArray& array, const Range& values) {
 }
 
 // A LargeArray reserved ahead from this size on is given huge-page storage
-// (kLargeArrayFrom) at once. Such arrays hold a search's results: written
-// once in a fresh process, then kept and reused by the next search, so one
-// huge page (the cost of about eight 4 KiB faults) beats the sixteen or more
-// faults of the small pages, and the rounding is paid once per array.
-inline constexpr std::size_t kReservedLargeFrom = std::size_t{64} << 10;
+// (kLargeArrayFrom) at once, and counts the whole pages as its capacity.
+// Such arrays hold a search's results, reserved for as many pages as the
+// leading list holds: written once in a fresh process, then kept and reused
+// by the next search, so the rounding is paid once per array. A smaller
+// reserve stays on small pages: the result of a common pair on a small
+// corpus fills a few hundred KiB of its reserve, and clearing a whole huge
+// page for it cost more than faulting those in.
+inline constexpr std::size_t kReservedLargeFrom = kLargeArrayFrom;
 
 // Reserves room for `extra` more elements. A plain std::vector's storage is
 // offered for huge pages when it holds whole 2 MiB pages; a LargeArray's

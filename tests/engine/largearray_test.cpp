@@ -45,7 +45,7 @@ TEST(LargeArrayTest, KeepsValuesAcrossTheHeapAndHugeAlignedStorage) {
     EXPECT_EQ(copy.back(), 1u);
 }
 
-// Reserved ahead, an array of results takes a huge page from 64 KiB on and
+// Reserved ahead, an array of results takes a huge page from 512 KiB on and
 // counts the whole page as its capacity; smaller reserves stay on the heap,
 // and a reserve within the capacity moves nothing.
 TEST(LargeArrayTest, ReservedResultsTakeWholeHugePages) {
