@@ -5,6 +5,11 @@
 #include <system_error>
 #include <utility>
 
+#if defined(__linux__)
+#include <pthread.h>
+#include <sched.h>
+#endif
+
 namespace engine {
 
 SideBySide::~SideBySide() {
@@ -18,13 +23,50 @@ SideBySide::~SideBySide() {
 
 void SideBySide::Start(int helpers) {
     const std::lock_guard<std::mutex> lock(m_lock);
+#if defined(__linux__)
+    // The processors helpers may use are those of the thread that starts
+    // them, as they inherit its mask.
+    if (m_helpers.empty() && helpers > 0) {
+        cpu_set_t mask;
+        CPU_ZERO(&mask);
+        m_helperCpus.clear();
+        if (sched_getaffinity(0, sizeof mask, &mask) == 0) {
+            for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+                if (CPU_ISSET(cpu, &mask)) m_helperCpus.push_back(cpu);
+            }
+        }
+    }
+#endif
     while (static_cast<int>(m_helpers.size()) < helpers) {
         try {
             m_helpers.emplace_back([this] { Serve(); });
+            m_steeredFrom = -1;  // the next run steers the new one too
         } catch (const std::system_error&) {
             return;  // runs share their jobs among the threads there are
         }
     }
+}
+
+void SideBySide::SteerHelpers() {
+#if defined(__linux__)
+    // A helper woken while the caller works is often put on the caller's
+    // own processor, even with another one idle (a virtual machine's idle
+    // processors can look busy to the system), and the two then take
+    // turns. So the helpers may run wherever they were started to, but
+    // where the caller runs now. Only when the caller has moved: the calls
+    // cost microseconds.
+    const int cpu = sched_getcpu();
+    if (cpu < 0 || cpu == m_steeredFrom || m_helperCpus.empty()) return;
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    for (int other : m_helperCpus) {
+        if (other != cpu && other < CPU_SETSIZE) CPU_SET(other, &allowed);
+    }
+    if (CPU_COUNT(&allowed) == 0) return;
+    for (std::thread& helper : m_helpers)
+        pthread_setaffinity_np(helper.native_handle(), sizeof allowed, &allowed);
+    m_steeredFrom = cpu;
+#endif
 }
 
 void SideBySide::Serve() {
@@ -76,6 +118,7 @@ void SideBySide::Run(std::size_t count, int threads, const std::function<void(st
             m_failed = nullptr;
             m_wanted = std::min(helpers, static_cast<int>(m_helpers.size()));
             m_joined = 0;
+            SteerHelpers();
         }
     }
     if (alone) {

@@ -5,7 +5,9 @@
 // The helper threads are started once and wait between runs: in a fresh
 // process a thread's first start, its stack and its allocator's first memory
 // cost about a millisecond, as much as a piece of work itself. Start() pays
-// that ahead of the first search (an index does so when it loads).
+// that ahead of the first search (an index does so when it loads). A run
+// keeps the helpers off the processor its caller is on, so that they work
+// beside it rather than in turns with it.
 #pragma once
 
 #include <atomic>
@@ -44,6 +46,8 @@ class SideBySide {
     void Serve();
     // Takes and runs jobs until none is left.
     void Work();
+    // Keeps the helpers off the processor the caller runs on; with m_lock.
+    void SteerHelpers();
 
     std::mutex m_lock;
     std::condition_variable m_wake;  // a run wants helpers, or the end
@@ -60,6 +64,10 @@ class SideBySide {
     int m_joined = 0;
     int m_working = 0;
     std::exception_ptr m_failed;
+    // The processors the helpers were started with, and the one
+    // SteerHelpers last kept them off (-1: none yet).
+    std::vector<int> m_helperCpus;
+    int m_steeredFrom = -1;
 };
 
 }  // namespace engine

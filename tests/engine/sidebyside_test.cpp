@@ -3,8 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 #include <vector>
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 namespace {
 
@@ -53,5 +59,70 @@ TEST(SideBySideTest, ARunInsideAJobRunsOnItsThread) {
     });
     for (std::size_t k = 0; k < runs.size(); ++k) EXPECT_EQ(runs[k].load(), 1) << k;
 }
+
+#if defined(__linux__)
+std::vector<int> AllowedCpus() {
+    cpu_set_t mask;
+    CPU_ZERO(&mask);
+    std::vector<int> cpus;
+    if (sched_getaffinity(0, sizeof mask, &mask) != 0) return cpus;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &mask)) cpus.push_back(cpu);
+    }
+    return cpus;
+}
+
+bool RunOn(const std::vector<int>& cpus) {
+    cpu_set_t mask;
+    CPU_ZERO(&mask);
+    for (int cpu : cpus) CPU_SET(cpu, &mask);
+    return sched_setaffinity(0, sizeof mask, &mask) == 0;
+}
+
+// Runs two jobs that wait for each other, so that a helper takes one, and
+// returns the processors that helper may use.
+std::vector<int> HelperCpus(engine::SideBySide& sideBySide) {
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<int> arrived{0};
+    std::vector<int> helperCpus;
+    sideBySide.Run(2, 2, [&](std::size_t) {
+        ++arrived;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (arrived.load() < 2 && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        if (std::this_thread::get_id() != caller) helperCpus = AllowedCpus();
+    });
+    return helperCpus;
+}
+
+// The helpers keep off the processor their caller runs on, within the
+// processors they were started with, and are never left without one.
+TEST(SideBySideTest, HelpersKeepOffTheCallersProcessor) {
+    const std::vector<int> all = AllowedCpus();
+    if (all.size() < 2) GTEST_SKIP() << "needs two processors";
+    const int a = all[0];
+    const int b = all[1];
+    struct Restore {
+        const std::vector<int>& cpus;
+        ~Restore() { RunOn(cpus); }
+    } restore{all};
+    {
+        ASSERT_TRUE(RunOn({a, b}));
+        engine::SideBySide sideBySide;
+        sideBySide.Start(1);
+        ASSERT_TRUE(RunOn({a}));
+        EXPECT_EQ(HelperCpus(sideBySide), std::vector<int>{b});
+        ASSERT_TRUE(RunOn({b}));
+        EXPECT_EQ(HelperCpus(sideBySide), std::vector<int>{a});
+    }
+    {
+        // Started on one processor, the helpers stay there.
+        ASSERT_TRUE(RunOn({a}));
+        engine::SideBySide sideBySide;
+        sideBySide.Start(1);
+        EXPECT_EQ(HelperCpus(sideBySide), std::vector<int>{a});
+    }
+}
+#endif
 
 }  // namespace
