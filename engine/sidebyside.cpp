@@ -49,12 +49,11 @@ void SideBySide::Start(int helpers) {
 
 void SideBySide::SteerHelpers() {
 #if defined(__linux__)
-    // A helper woken while the caller works is often put on the caller's
-    // own processor, even with another one idle (a virtual machine's idle
-    // processors can look busy to the system), and the two then take
-    // turns. So the helpers may run wherever they were started to, but
-    // where the caller runs now. Only when the caller has moved: the calls
-    // cost microseconds.
+    // A helper woken while the caller works was often put on the caller's
+    // own processor even with another one idle (seen on a virtual machine
+    // in fresh processes), and the two then took turns. So the helpers may
+    // run wherever they were started to, but where the caller runs now.
+    // Only when the caller has moved: the calls cost microseconds.
     const int cpu = sched_getcpu();
     if (cpu < 0 || cpu == m_steeredFrom || m_helperCpus.empty()) return;
     cpu_set_t allowed;
