@@ -59,6 +59,12 @@ struct EntryPlace {
 
 static_assert(sizeof(EntryPlace) == 16, "entry places are mapped from the accelerator file");
 
+// Whether the entry's positions lie in one block of the postings, where they
+// can be read in place; others continue in the block the chain names next.
+inline bool InOneBlock(const EntryPlace& place) {
+    return place.location % kPostingsBlockSize + place.length <= kPostingsBlockSize;
+}
+
 struct EntryTable {
     std::span<const std::uint32_t> pages;  // record indexes, ascending
     std::span<const EntryPlace> places;    // one per page

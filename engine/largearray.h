@@ -116,26 +116,22 @@ void AppendCopy(ResultArray& array, const Range& values) {
               array.begin() + static_cast<std::ptrdiff_t>(base));
 }
 
-// A LargeArray reserved ahead from this size on is given huge-page storage
-// (kLargeArrayFrom) at once, and counts the whole pages as its capacity.
-// Such arrays hold a search's results, reserved for as many pages as the
-// leading list holds: written once in a fresh process, then kept and reused
-// by the next search, so the rounding is paid once per array. A smaller
-// reserve stays on small pages: the result of a common pair on a small
-// corpus fills a few hundred KiB of its reserve, and clearing a whole huge
-// page for it cost more than faulting those in.
-inline constexpr std::size_t kReservedLargeFrom = kLargeArrayFrom;
-
 // Reserves room for `extra` more elements. A plain std::vector's storage is
-// offered for huge pages when it holds whole 2 MiB pages; a LargeArray's
-// takes them from kReservedLargeFrom on.
+// offered for huge pages when it holds whole 2 MiB pages. A LargeArray
+// reserved from kLargeArrayFrom on counts the whole huge pages its storage
+// takes as its capacity: such arrays hold a search's results, reserved for
+// as many pages as the leading list holds, written once in a fresh process
+// and then kept and reused, so the rounding is paid once per array. A
+// smaller reserve stays on small pages: the result of a common pair on a
+// small corpus fills a few hundred KiB of its reserve, and clearing a whole
+// huge page for it cost more than faulting those in.
 template <class T, class Allocator>
 void ReserveLarge(std::vector<T, Allocator>& array, std::size_t extra) {
     std::size_t wanted = array.size() + extra;
     if (wanted <= array.capacity()) return;
     if constexpr (std::is_base_of_v<LargeArrayAllocator<T>, Allocator>) {
         // The whole huge pages the storage takes are its capacity.
-        if (wanted * sizeof(T) >= kReservedLargeFrom)
+        if (wanted * sizeof(T) >= kLargeArrayFrom)
             wanted = RoundUpToHugePage(wanted * sizeof(T)) / sizeof(T);
         array.reserve(wanted);
     } else {

@@ -96,8 +96,7 @@ void PageWalker::WalkTwo(std::uint32_t from, std::uint32_t to) {
             m_lanes[1 - leadCursor].at = other.EntryIndex(page);
             const EntryPlace& a = places[0][m_lanes[0].at];
             const EntryPlace& b = places[1][m_lanes[1].at];
-            if (a.location % kPostingsBlockSize + a.length > kPostingsBlockSize ||
-                b.location % kPostingsBlockSize + b.length > kPostingsBlockSize) {
+            if (!InOneBlock(a) || !InOneBlock(b)) {
                 MatchHere(page, setup.filter);
                 continue;
             }
@@ -251,7 +250,7 @@ void PageWalker::OpenPositions() {
         const EntryPlace& place = m_setup->tables[i]->places[m_lanes[i].at];
         c.p = view.bytes + place.location;
         c.end = c.p + place.length;
-        if (place.location % kPostingsBlockSize + place.length > kPostingsBlockSize) {
+        if (!InOneBlock(place)) {
             c.p = nullptr;
             scratch += place.length;
         }

@@ -22,7 +22,7 @@ void DecodePositions(const PostingsView& view, const EntryPlace& place,
                      std::vector<std::uint32_t>& out) {
     out.clear();
     std::uint32_t position = 0;
-    if (place.location % kPostingsBlockSize + place.length <= kPostingsBlockSize) {
+    if (InOneBlock(place)) {
         const std::uint8_t* p = view.bytes + place.location;
         const std::uint8_t* const end = p + place.length;
         while (p < end) {

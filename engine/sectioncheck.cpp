@@ -32,8 +32,7 @@ bool SectionCheck::PageFits(std::uint32_t k) const {
 }
 
 bool SectionCheck::PlaceFits(const EntryPlace& place) const {
-    const bool inOneBlock =
-        place.location % kPostingsBlockSize + place.length <= kPostingsBlockSize;
+    const bool inOneBlock = InOneBlock(place);
     if (place.count == 0 || place.length < place.count ||
         (inOneBlock && std::uint64_t{place.location} + place.length > m_view.size))
         return false;

@@ -59,7 +59,7 @@ void SideBySide::SteerHelpers() {
     cpu_set_t allowed;
     CPU_ZERO(&allowed);
     for (int other : m_helperCpus) {
-        if (other != cpu && other < CPU_SETSIZE) CPU_SET(other, &allowed);
+        if (other != cpu) CPU_SET(other, &allowed);
     }
     if (CPU_COUNT(&allowed) == 0) return;
     for (std::thread& helper : m_helpers)

@@ -53,8 +53,8 @@ TEST(LargeArrayTest, ReservedResultsTakeWholeHugePages) {
         std::size_t elements;  // the one held and those reserved
         bool huge;
     };
-    const Case cases[] = {{kReservedLargeFrom / 4 - 1, false},
-                          {kReservedLargeFrom / 4, true},
+    const Case cases[] = {{kLargeArrayFrom / 4 - 1, false},
+                          {kLargeArrayFrom / 4, true},
                           {kHugePageBytes / 4 + 1, true}};
     for (const Case& c : cases) {
         LargeArray<std::uint32_t> results;
